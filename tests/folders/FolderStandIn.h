@@ -89,6 +89,13 @@ class FolderStandIn : public platform::PosixPlatform {
         }
         return PosixPlatform::removeFolderTree(path, error);
     }
+    bool removeEmptyFolder(const QString& path, int& error) override {
+        if (failRemoveTree) {
+            error = EACCES;
+            return false;
+        }
+        return PosixPlatform::removeEmptyFolder(path, error);
+    }
     bool writeTextFile(const QString& path, const QByteArray& content, int& error) override {
         if (writeFailsHalfway) {
             PosixPlatform::writeTextFile(path, QByteArray(), error);
