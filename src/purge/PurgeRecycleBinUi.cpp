@@ -3,6 +3,8 @@
 #include "app/MainState.h"
 #include "platform/Platform.h"
 #include "purge/ClusterSize.h"
+#include "purge/FilePurge.h"
+#include "purge/frmTypeOfPurge.h"
 #include "purge/TrashCache.h"
 #include "run/FileOps.h"
 #include "run/PurgeOptions.h"
@@ -23,6 +25,44 @@ bool TrashIsEmpty(const QString& bin) {
         if (!folder::FolderIsEmpty(bin + QLatin1String(part), denied) || denied) return false;
     }
     return true;
+}
+
+// Every pass of the chosen purge over one file, deleted after the last.
+bool PurgeOneFile(const QString& path) {
+    const frmTypeOfPurge& type = frmTypeOfPurge::instance();
+    const qint16 passes = type.GetNumberOfPasses();
+    qint16 code = 0;
+    for (int pass = 1; pass <= passes; ++pass) {
+        FilePurge::VQesPurgeFile(path, type.GetPurgeType(), 1, pass == passes, true, true, code);
+        if (code < 0) return false;
+    }
+    return true;
+}
+
+// A trash item is its data under "files" and its information file under
+// "info": the information goes only with the data, so that an item that
+// could not be purged stays whole for the desktop to show and restore.
+void PurgeTrash(const QString& bin, frmReport& report) {
+    platform::Platform& os = platform::current();
+    platform::Listing top;
+    int error = 0;
+    if (!os.listFolder(bin, top, error)) return;
+    for (const platform::Entry& sub : top.folders) {
+        if (sub.name.compare(QLatin1String("info"), Qt::CaseSensitive) == 0) continue;
+        // "files", and what the desktop keeps aside while it empties the trash.
+        report.VQesPurgeRecursive(sub.path + QLatin1Char('\\'), QStringLiteral("*.*"), false);
+    }
+    platform::Listing info;
+    if (!os.listFolder(bin + QStringLiteral("info\\"), info, error)) return;
+    const QString suffix = QStringLiteral(".trashinfo");
+    for (const platform::Entry& file : info.files) {
+        DoEventsThrottled();
+        if (file.name.endsWith(suffix)) {
+            const QString item = bin + QStringLiteral("files\\") + file.name.chopped(suffix.size());
+            if (os.kind(item) != platform::Kind::Missing) continue;
+        }
+        if (PurgeOneFile(file.path)) ++report.lngNumFilesPurged;
+    }
 }
 
 } // namespace
@@ -101,10 +141,13 @@ void PurgeRecycleBin(const QString& strRecycleFolder) {
     report.intNumFoldersRemoved = 0;
     report.blnStop = false;
     FileOps::InitExcludedExtensions(FileOps::PermissionAsk);
-    report.VQesPurgeRecursive(bin, QStringLiteral("*.*"), false);
-    if (hadCache && os.kind(bin + TrashCache::FileName()) == platform::Kind::Missing) {
-        report.lngNumFilesPurged = qMax(0, report.lngNumFilesPurged - 1);
-        TrashCache::Rewrite(bin, cache);
+    if (trash) {
+        PurgeTrash(bin, report);
+        if (hadCache) {
+            if (PurgeOneFile(bin + TrashCache::FileName())) TrashCache::Rewrite(bin, cache);
+        }
+    } else {
+        report.VQesPurgeRecursive(bin, QStringLiteral("*.*"), false);
     }
 
     m.blnDateRestriction = savedDateRestriction;

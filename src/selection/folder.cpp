@@ -220,12 +220,30 @@ QString WithoutTrailingBackslash(QString path) {
 
 } // namespace
 
+namespace {
+
+// The top of this user's trash that holds the path; empty when none does.
+QString TrashRoot(const QString& strPath) {
+    platform::Platform& p = platform::current();
+    if (!p.isInRecycleBin(strPath)) return {};
+    QString path = WithoutTrailingBackslash(strPath);
+    while (path.size() > 3) {
+        if (p.isTrashFolder(path)) return path + QLatin1Char('\\');
+        const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+        if (cut < 2) break;
+        path = WithoutTrailingBackslash(path.left(cut));
+    }
+    return {};
+}
+
+} // namespace
+
 bool IsRecycleBinFolder(const QString& strPath) {
     const QString upper = strPath.mid(3).toUpper();
     for (const char* name : kRecycleFolderNames)
         if (upper.startsWith(QLatin1String(name))) return true;
     // A freedesktop trash serves as the Recycle Bin where the drive has none.
-    return !RecycleBinRoot(strPath).isEmpty();
+    return !TrashRoot(strPath).isEmpty();
 }
 
 QString RecycleBinRoot(const QString& strPath) {
@@ -241,17 +259,7 @@ QString RecycleBinRoot(const QString& strPath) {
         const qsizetype end = bin + 13;
         if (end == upper.size() || upper.at(end) == QLatin1Char('\\')) return strPath.left(end) + QLatin1Char('\\');
     }
-    platform::Platform& p = platform::current();
-    if (!p.isInRecycleBin(strPath)) return {};
-    // The nearest folder on the path that is a trash's top.
-    QString path = WithoutTrailingBackslash(strPath);
-    while (path.size() > 3) {
-        if (p.isTrashFolder(path)) return path + QLatin1Char('\\');
-        const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
-        if (cut < 2) break;
-        path = WithoutTrailingBackslash(path.left(cut));
-    }
-    return {};
+    return TrashRoot(strPath);
 }
 
 void ProtectedFolderName(const QString& strPath, QString& strName) {
