@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -41,7 +42,13 @@ void ShowDrivesInSideBar(QFileDialog& dialog, bool withRecycleBins) {
         urls << QUrl::fromLocalFile(root);
         captions.insert(root, DriveCaption(d.letter, d.label.isEmpty() ? p.volumeLabel(d.letter) : d.label));
     }
-    for (const platform::DriveInfo& d : withRecycleBins ? drives : QList<platform::DriveInfo>()) {
+    // A trash that several drives reach is named after the nearest one.
+    QList<platform::DriveInfo> nearestFirst = withRecycleBins ? drives : QList<platform::DriveInfo>();
+    std::stable_sort(nearestFirst.begin(), nearestFirst.end(),
+                     [](const platform::DriveInfo& a, const platform::DriveInfo& b) {
+                         return QDir::cleanPath(a.root).size() > QDir::cleanPath(b.root).size();
+                     });
+    for (const platform::DriveInfo& d : nearestFirst) {
         const QString bin = p.recycleBinFolder(d.letter);
         if (bin.isEmpty()) continue;
         const QString native = QDir::cleanPath(QFile::decodeName(p.toNative(bin)));
