@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     // under its own name whatever characters it holds.
     platform::Platform& os = platform::current();
     QMap<QByteArray, QChar> letters;
-    QChar next = QLatin1Char('P');
+    QChar next = QLatin1Char('D'); // room for 23 folders
     QStringList drivePaths;
     qint64 totalBytes = 0;
     QMap<QChar, QPair<QList<platform::Entry>, QHash<QString, platform::Entry>>> listings;

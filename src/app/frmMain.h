@@ -182,7 +182,8 @@ class frmMain : public QWidget, public MainState {
     QString FolderPurgeProgress() const;
     // After F10: asks whether to go on; False (blnStop kept) to end the walk.
     bool ContinueFolderPurge(const QString& strCaption, const QString& strProgress);
-    void ShowFolderPurgeLabel(const QString& strText, bool blnForce);
+    bool LabelIsDue(bool blnForce) const;
+    void ShowFolderPurgeLabel(const QString& strText);
     bool SelectedForFolderPurge(const QString& strPath) const;
     qint64 lngFolderLabelShownAt = -1000;
     void BuildControls();

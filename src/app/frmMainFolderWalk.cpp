@@ -68,10 +68,12 @@ bool frmMain::ContinueFolderPurge(const QString& strCaption, const QString& strP
 
 // The label follows the walk at most every 50 ms, so that showing it never
 // costs more than the purge of a small file.
-void frmMain::ShowFolderPurgeLabel(const QString& strText, bool blnForce) {
-    const qint64 now = MonotonicMs();
-    if (!blnForce && now - lngFolderLabelShownAt < 50) return;
-    lngFolderLabelShownAt = now;
+bool frmMain::LabelIsDue(bool blnForce) const {
+    return blnForce || MonotonicMs() - lngFolderLabelShownAt >= 50;
+}
+
+void frmMain::ShowFolderPurgeLabel(const QString& strText) {
+    lngFolderLabelShownAt = MonotonicMs();
     SetCaption(lblPurgeFoldersMessage, strText);
     lblPurgeFoldersMessage->raise();
 }
@@ -113,13 +115,15 @@ void frmMain::VQesPurgeRecursive2(const QString& strFolder, qint16 intSelectedFo
     for (const platform::Entry& sub : listing.folders) folderIds.push_back(os.fileId(sub.path));
 
     // The folder purge acts on the selected subfolders only.
+    // The program's own files stay, and so does a swap file in use: only
+    // what truly is one, not every file whose name ends in ".swp".
     const bool topFolder = SameFolder(folderPath, strTopFolder);
-    for (qsizetype i = 0; !topFolder && i < listing.files.size(); ++i) {
+    const bool programFolder = !topFolder && !listing.files.isEmpty() && FileOps::IsProgramFolder(folderPath);
+    for (qsizetype i = 0; !topFolder && !programFolder && i < listing.files.size(); ++i) {
         const platform::Entry& file = listing.files[i];
         DoEventsThrottled();
         if (blnStop && !ContinueFolderPurge(strCaption, FolderPurgeProgress())) return;
-        const qint16 excluded = FileOps::ExcludedFile(file.path);
-        if (excluded == FileOps::InProgramFolder || excluded == FileOps::SwapFile) continue;
+        if (FileOps::IsActiveSwapFile(file.path)) continue;
 
         if (blnCountingOnly) {
             ++lngFolderPurgeCount;
@@ -129,11 +133,13 @@ void frmMain::VQesPurgeRecursive2(const QString& strFolder, qint16 intSelectedFo
             continue;
         }
 
-        if (os.attributes(file.path) & platform::AttrHidden) os.setAttributes(file.path, 0);
-        bool shortened = false;
-        ShowFolderPurgeLabel(FolderPurgeProgress() + QStringLiteral("Now purging") + QLatin1Char(':') + kCrLf +
-                                 StrProc::ShortenWithEllipsis(platform::Platform::shownName(file.path), 65, shortened),
-                             i == 0);
+        // A hidden file needs nothing here: the engine clears the attributes
+        // of the file it holds before it deletes it.
+        if (LabelIsDue(i == 0)) {
+            bool shortened = false;
+            ShowFolderPurgeLabel(FolderPurgeProgress() + QStringLiteral("Now purging") + QLatin1Char(':') + kCrLf +
+                                 StrProc::ShortenWithEllipsis(platform::Platform::shownName(file.path), 65, shortened));
+        }
         qint16 intResult = 0;
         for (int pass = 1; pass <= intNumPasses; ++pass) {
             FilePurge::VQesPurgeFile(file.path, intPurgeType, 1, pass == intNumPasses, true, true, intResult);

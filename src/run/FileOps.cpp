@@ -102,6 +102,24 @@ qint16 ExtensionPermission(const QString& strExtension) {
     return i >= 0 ? table().permission[size_t(i)] : qint16(PermissionAsk);
 }
 
+bool IsProgramFolder(const QString& strFolder) {
+    Table& t = table();
+    if (!t.placesRead) ReadPlaces();
+    QString folderPart = strFolder;
+    StrProc::AddBackslash(folderPart);
+    return InProgramFolderPath(StrProc::LowerCaseAccented(folderPart), folderPart);
+}
+
+bool IsActiveSwapFile(const QString& strPath) {
+    Table& t = table();
+    if (!t.placesRead) ReadPlaces();
+    if (t.swapFiles.isEmpty()) return false;
+    const platform::FileId id = platform::current().fileId(strPath);
+    for (const platform::FileId& swap : t.swapFiles)
+        if (SameFile(swap, id)) return true;
+    return false;
+}
+
 qint16 ExcludedFile(const QString& strCurrentFile) {
     Table& t = table();
     if (!t.placesRead) ReadPlaces();

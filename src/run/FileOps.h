@@ -47,6 +47,11 @@ bool SameFile(const platform::FileId& a, const platform::FileId& b);
 // The exclusion result of a file (a full drive path).
 qint16 ExcludedFile(const QString& strCurrentFile);
 
+// The program's own folder (or the folder of its data), under any spelling.
+bool IsProgramFolder(const QString& strFolder);
+// A swap file the system is using now, whatever its name.
+bool IsActiveSwapFile(const QString& strPath);
+
 // The text written behind a file's name in the report for a result of the
 // purge or of the exclusion test; strExtension is used by 7.
 QString ResultText(qint16 intResult, const QString& strExtension);

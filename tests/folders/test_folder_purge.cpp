@@ -62,6 +62,7 @@ class FolderPurgeTest : public ::testing::Test {
         drive.makeFile(QStringLiteral("top/a/1.txt"), 5000);
         drive.makeFile(QStringLiteral("top/a/deep/2.txt"), 7000);
         drive.makeFile(QStringLiteral("top/b/3.txt"), 100);
+        drive.makeFile(QStringLiteral("top/b/.3.txt.swp"), 100); // an editor's copy, no swap file of the system
         drive.makeFile(QStringLiteral("top/c/4.txt"), 100);
         drive.makeFile(QStringLiteral("top/ab/5.txt"), 100);
     }
@@ -88,12 +89,12 @@ TEST_F(FolderPurgeTest, PurgesTheSelectedSubfoldersWholeAndNothingElse) {
     ScriptedMsgBox boxes;
     const QString summary =
         QStringLiteral("Two folders will be purged:\r\nT:\\top\\a\r\nT:\\top\\b\r\n\r\nThe total size of the files to be "
-                       "purged is over 11.8 Kb.\r\nNote that not all files in each folder were checked for size\r\nso "
+                       "purged is over 11.9 Kb.\r\nNote that not all files in each folder were checked for size\r\nso "
                        "the actual total size may be MUCH greater than this.\r\n\r\nNote also that THE CURRENT DATE "
                        "RESTRICTION DOES NOT APPLY\r\nwhen purging folders.  ALL files in the selected subfolders\r\n(and "
                        "their subfolders) will be purged regardless of date.");
     boxes.expect(kTitle, Summary(summary), vbOK, vbOKCancel | vbDefaultButton2);
-    boxes.expect(kTitle, Second(QStringLiteral("T:\\top"), QStringLiteral("Three files in two subfolders are to be purged.")),
+    boxes.expect(kTitle, Second(QStringLiteral("T:\\top"), QStringLiteral("Four files in two subfolders are to be purged.")),
                  vbOK);
     Run(QStringLiteral("top"), {QStringLiteral("a"), QStringLiteral("b")});
 
@@ -102,12 +103,12 @@ TEST_F(FolderPurgeTest, PurgesTheSelectedSubfoldersWholeAndNothingElse) {
     EXPECT_TRUE(Exists(QStringLiteral("top/keep.txt")));
     EXPECT_TRUE(Exists(QStringLiteral("top/c/4.txt")));
     EXPECT_TRUE(Exists(QStringLiteral("top/ab/5.txt"))); // begins like "a", is not "a"
-    EXPECT_EQ(form->lngFolderPurgeCount, 3);
-    EXPECT_EQ(frmReport::instance().lngNumFilesPurged, 3);
-    EXPECT_EQ(form->lblSubdirectories2->text(), QStringLiteral("Three files in two subfolders have been purged."));
+    EXPECT_EQ(form->lngFolderPurgeCount, 4);
+    EXPECT_EQ(frmReport::instance().lngNumFilesPurged, 4);
+    EXPECT_EQ(form->lblSubdirectories2->text(), QStringLiteral("Four files in two subfolders have been purged."));
     EXPECT_TRUE(form->lblLargePurgeMessage->text().startsWith(
         QStringLiteral("Two folders have been purged:\r\nT:\\top\\a\r\nT:\\top\\b\r\nThe total size of the files purged "
-                       "was over 11.8 Kb.")))
+                       "was over 11.9 Kb.")))
         << form->lblLargePurgeMessage->text().toStdString();
     EXPECT_TRUE(form->cmdSpecifyDirectory[1]->isEnabled());
 }

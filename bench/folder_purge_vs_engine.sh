@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Compares the folder purge ("Purge folders" once confirmed: the counting pass
+# and the purge pass) with the engine alone, in one run, on fresh files, on the
+# disk and on /dev/shm.
+#
+#   bench/folder_purge_vs_engine.sh [BUILD_DIR]
+#
+# BUILD_DIR holds bin/folder_purge and bin/purge_files (default: build beside
+# bench/). Environment: DISK_DIR (default /var/tmp), SHM_DIR (default
+# /dev/shm), REPEAT (runs per case, median shown; default 3).
+#
+# Case: 1000 files of 50 to 128 KiB in 20 subfolders, type 0, 1 pass, every
+# subfolder selected (and removed once empty); against the engine-only driver
+# purge_files on copies of the same files (who goes first alternates).
+# Goal: folder purge files/s >= 0.9 of the engine alone.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+folders=$build/bin/folder_purge
+engine=$build/bin/purge_files
+for b in "$folders" "$engine"; do [[ -x $b ]] || { echo "no $b: build the folder_purge and purge_files targets" >&2; exit 2; }; done
+
+DISK_DIR=${DISK_DIR:-/var/tmp}
+SHM_DIR=${SHM_DIR:-/dev/shm}
+REPEAT=${REPEAT:-3}
+PURGE_FILES=1000
+PURGE_FOLDERS=20
+
+source "$here/bench_lib.sh"
+
+sizes=()
+RANDOM=20240601
+for ((i = 0; i < PURGE_FILES; i++)); do sizes+=($(( (RANDOM * 32768 + RANDOM) % (78 * 1024 + 1) + 50 * 1024 ))); done
+
+write_tree() {
+    local dir=$1 i=0
+    rm -rf "$dir"; mkdir -p "$dir"
+    for ((f = 0; f < PURGE_FOLDERS; f++)); do mkdir -p "$dir/d$f"; done
+    for s in "${sizes[@]}"; do head -c "$s" "$template" >"$dir/d$((i % PURGE_FOLDERS))/f$i"; i=$((i + 1)); done
+    sync
+}
+
+echo "Machine: $(nproc) CPUs, $(uname -r); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+fail=0
+goal() {
+    if awk "BEGIN { exit !($2) }"; then echo "   goal met:    $1"; else echo "   GOAL MISSED: $1"; fail=1; fi
+}
+
+for place in disk shm; do
+    base=$DISK_DIR; [[ $place == shm ]] && base=$SHM_DIR
+    work=$(mktemp -d "$base/veldrane-bench.XXXXXX")
+    work_dirs+=("$work")
+    template=$work/template
+    head -c $((128 * 1024)) /dev/urandom >"$template"
+    echo
+    echo "== $place: $work ($(findmnt -n -o FSTYPE -T "$work" 2>/dev/null | head -1))"
+    t_engine=(); t_folders=(); gaps=()
+    for ((r = 0; r < REPEAT; r++)); do
+        if ((r % 2)); then write_tree "$work/e"; t_engine+=($(timed "$engine" 0 1 "$work"/e/d*)); t_engine[-1]=$(field seconds); fi
+        write_tree "$work/f"; timed "$folders" 0 1 "$work/f" >/dev/null
+        t_folders+=($(field seconds)); gaps+=($(field gap_ms))
+        if ((r % 2 == 0)); then write_tree "$work/e"; timed "$engine" 0 1 "$work"/e/d* >/dev/null; t_engine+=($(field seconds)); fi
+    done
+    rm -rf "$work/e" "$work/f"
+    fps_engine=$(calc "$PURGE_FILES / $(echo "${t_engine[*]}" | median)")
+    fps_folders=$(calc "$PURGE_FILES / $(echo "${t_folders[*]}" | median)")
+    echo "-- $PURGE_FILES files of 50 to 128 KiB in $PURGE_FOLDERS subfolders, type 0, 1 pass (median of $REPEAT; seconds: engine ${t_engine[*]} | folder purge ${t_folders[*]})"
+    printf "   %-40s %8s files/s\n" "engine alone (purge_files)" "$fps_engine"
+    printf "   %-40s %8s files/s   ratio %s   (longest event gap %s ms)\n" \
+        "folder purge, counting and purging" "$fps_folders" "$(calc "$fps_folders / $fps_engine" 2)" \
+        "$(echo "${gaps[*]}" | maximum)"
+    goal "folder purge files/s >= 0.9 of the engine alone" "$fps_folders >= 0.9 * $fps_engine"
+done
+echo
+echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+exit $fail
