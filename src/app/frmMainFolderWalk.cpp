@@ -109,7 +109,7 @@ void frmMain::VQesPurgeRecursive2(const QString& strFolder, qint16 intSelectedFo
     int error = 0;
     // A folder that cannot be read keeps its files; its removal fails below
     // and is counted.
-    if (!os.listFolder(folderPath, listing, error)) return;
+    if (!os.listFolderWithoutTimes(folderPath, listing, error)) return;
     std::vector<platform::FileId> folderIds;
     folderIds.reserve(size_t(listing.folders.size()));
     for (const platform::Entry& sub : listing.folders) folderIds.push_back(os.fileId(sub.path));

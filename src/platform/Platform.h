@@ -160,6 +160,15 @@ class Platform {
     // Lists a folder's regular files and real folders in a stable order.
     // False with an errno-style error when the folder cannot be read.
     virtual bool listFolder(const QString& folder, Listing& out, int& error) = 0;
+    // The same listing without the last-write times (left invalid), for walks
+    // that only count or purge: the times cost more than the rest of it.
+    bool listFolderWithoutTimes(const QString& folder, Listing& out, int& error) {
+        const bool saved = withoutTimes_;
+        withoutTimes_ = true;
+        const bool ok = listFolder(folder, out, error);
+        withoutTimes_ = saved;
+        return ok;
+    }
     virtual Kind kind(const QString& path) const = 0;
     virtual FileId fileId(const QString& path) const = 0;
     // -1 when the path cannot be examined. Directory bit set for folders.
@@ -260,6 +269,9 @@ class Platform {
     // The swap files this system has in use, as native paths (partitions
     // are left out). Empty when the kernel's list cannot be read.
     virtual QList<QByteArray> activeSwapFiles() const = 0;
+
+  protected:
+    bool withoutTimes_ = false; // read by listFolder
 };
 
 // The instance in use. A POSIX instance is created on first use.

@@ -107,7 +107,7 @@ bool PosixPlatform::listFolder(const QString& folder, Listing& out, int& error) 
             en.name = name;
             en.path = prefix + name;
             en.size = isFile ? qint64(it.st.st_size) : 0;
-            en.lastWrite = localTime(it.st.st_mtim.tv_sec, it.st.st_mtim.tv_nsec);
+            if (!withoutTimes_) en.lastWrite = localTime(it.st.st_mtim.tv_sec, it.st.st_mtim.tv_nsec);
             list << en;
         }
     };
