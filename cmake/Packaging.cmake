@@ -11,6 +11,8 @@ set(CPACK_PACKAGE_DESCRIPTION
  deletes the file. It lists the files first with an estimate of the time a purge takes.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The debugging symbols stay in the build; the package carries the program.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quorlane Works <veldrane@quorlane.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
