@@ -26,8 +26,8 @@ constexpr int kCopyWidth = 3270;
 constexpr int kCopySelectedWidth = 4425;
 constexpr int kCloseWidth = 1200;
 
-// The file's text: UTF-8, with every byte that is not replaced by the
-// replacement character, so any file can be shown.
+// The file's text as UTF-8; bytes that are not UTF-8 become replacement
+// characters, so any file can be shown.
 QString DecodeForDisplay(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
