@@ -68,6 +68,17 @@ class frmMain : public QWidget, public MainState {
     QString strSavedFilesCaption;
     QString strSavedSubdirectories2Caption;
 
+    // "Purge folders" on the chosen top folder (frmMainFolderPurge.cpp), and
+    // the walk that counts or purges the selected subfolders whole
+    // (frmMainFolderWalk.cpp). With intSelectedFolders 1 only the subfolders
+    // in strSelectedFolders (and everything below them) are walked.
+    void PurgeFolders();
+    void VQesPurgeRecursive2(const QString& strDirPath, qint16 intSelectedFolders, const QString& strCaption);
+    bool blnCountingOnly = false;
+    qint32 lngFolderPurgeCount = 0;
+    qint16 intFolderPurgeErrors = 0;
+    qint16 intFoldersNotRemoved = 0;
+
     // Listing and purge of the selection through the report window
     // (frmMainRun.cpp).
     void cmdProcessFiles_MouseUp(int index);
@@ -176,6 +187,13 @@ class frmMain : public QWidget, public MainState {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The walk's "N files purged (P% of T). " text, empty before two files.
+    QString FolderPurgeProgress() const;
+    // After F10: asks whether to go on; False (blnStop kept) to end the walk.
+    bool ContinueFolderPurge(const QString& strCaption, const QString& strProgress);
+    void ShowFolderPurgeLabel(const QString& strText, bool blnForce);
+    bool SelectedForFolderPurge(const QString& strPath) const;
+    qint64 lngFolderLabelShownAt = -1000;
     void BuildControls();
     void ArrangeMainWindow();
     QPushButton* AddMenuButton(const QString& name, const QString& caption, int row, int column);

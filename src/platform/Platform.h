@@ -78,6 +78,8 @@ struct HeldFile {
     bool held() const { return folder >= 0 && id.valid; }
 };
 
+enum class HostFolder { None, System, Home };
+
 enum class DriveKind { Unknown, NoRoot, Removable, Fixed, Network, CdRom, RamDisk };
 
 struct DiskSpace {
@@ -147,6 +149,12 @@ class Platform {
     // True when the drive path lies in a "$RECYCLE.BIN" folder or in a trash
     // folder of this user.
     virtual bool isInRecycleBin(const QString& drivePath) const = 0;
+    // True when the drive path is the top of a freedesktop trash of this user
+    // (a folder with "files" and "info" folders for the desktop to keep).
+    virtual bool isTrashFolder(const QString& drivePath) const = 0;
+    // Whether the folder is, or lies in, one of the host system's own folders
+    // (or is the root of its file system), or is this user's home folder.
+    virtual HostFolder hostFolder(const QString& drivePath) const = 0;
 
     // ---- Files and folders -----------------------------------------------
     // Lists a folder's regular files and real folders in a stable order.

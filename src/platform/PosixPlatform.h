@@ -32,6 +32,8 @@ class PosixPlatform : public Platform {
     QString volumeLabel(QChar letter) const override;
     QString recycleBinFolder(QChar letter) const override;
     bool isInRecycleBin(const QString& drivePath) const override;
+    bool isTrashFolder(const QString& drivePath) const override;
+    HostFolder hostFolder(const QString& drivePath) const override;
 
     bool listFolder(const QString& folder, Listing& out, int& error) override;
     Kind kind(const QString& path) const override;

@@ -100,4 +100,35 @@ bool PosixPlatform::isInRecycleBin(const QString& drivePath) const {
     return false;
 }
 
+bool PosixPlatform::isTrashFolder(const QString& drivePath) const {
+    const QByteArray native = toNative(drivePath);
+    if (native.isEmpty()) return false;
+    const QByteArray path = realPath(native);
+    const QByteArray home = homeTrash();
+    if (!home.isEmpty() && path == realPath(home)) return true;
+    const Mount* m = mountOf(path);
+    if (!m) return false;
+    const QByteArray uid = QByteArray::number(::getuid());
+    return path == joinPath(m->mountPoint, ".Trash-" + uid) || path == joinPath(m->mountPoint, ".Trash/" + uid);
+}
+
+// The host's own folders are named from the root of the file system, whatever
+// letter the drive map gives it: a folder purge there wrecks the system.
+HostFolder PosixPlatform::hostFolder(const QString& drivePath) const {
+    const QByteArray native = toNative(drivePath);
+    if (native.isEmpty()) return HostFolder::None;
+    const QByteArray path = realPath(native);
+    if (path == "/") return HostFolder::System;
+    static const char* const kSystem[] = {"bin", "boot", "dev", "etc", "lib", "lib32", "lib64", "libx32", "opt",
+                                          "proc", "root", "run", "sbin", "srv", "sys", "usr", "var"};
+    for (const char* name : kSystem)
+        if (isWithin(path, QByteArray("/") + name)) return HostFolder::System;
+    QByteArray home = qgetenv("HOME");
+    if (!home.startsWith('/')) {
+        if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+    }
+    if (home.startsWith('/') && home != "/" && path == realPath(cleanNative(home))) return HostFolder::Home;
+    return HostFolder::None;
+}
+
 } // namespace platform

@@ -14,6 +14,7 @@
 #include "run/frmConfirmFiles.h"
 #include "selection/Filespec.h"
 #include "selection/Selection.h"
+#include "selection/folder.h"
 #include "support/ModalUi.h"
 #include "support/Seams.h"
 #include "support/StrProc.h"
@@ -46,18 +47,17 @@ bool StillTheSame(const QString& path, const platform::FileId& listed) {
 }
 
 // Folders an empty-folder removal must never take: a drive's Recycle Bin and
-// the trash's own two folders.
-bool IsRecycleBinFolder(const QString& path) {
+// the trash's own two folders, which the desktop needs for its next deletion.
+bool IsRecycleBinOwnFolder(const QString& path) {
     QString p = path;
     while (p.size() > 3 && p.endsWith(QLatin1Char('\\'))) p.chop(1);
-    const QString upper = p.toUpper();
-    if (Filespec::GetFileName(upper) == QLatin1String("$RECYCLE.BIN")) return true;
-    if (p.isEmpty()) return false;
-    QString bin = platform::current().recycleBinFolder(p.at(0));
+    if (Filespec::GetFileName(p.toUpper()) == QLatin1String("$RECYCLE.BIN")) return true;
+    QString bin = folder::RecycleBinRoot(p);
     if (bin.isEmpty()) return false;
-    while (bin.size() > 3 && bin.endsWith(QLatin1Char('\\'))) bin.chop(1);
-    const QString b = bin.toUpper();
-    return upper == b || upper == b + QStringLiteral("\\FILES") || upper == b + QStringLiteral("\\INFO");
+    bin.chop(1);
+    return p.compare(bin, Qt::CaseInsensitive) == 0 ||
+           p.compare(bin + QStringLiteral("\\files"), Qt::CaseInsensitive) == 0 ||
+           p.compare(bin + QStringLiteral("\\info"), Qt::CaseInsensitive) == 0;
 }
 
 QString FileDateText(const QDateTime& written) {
@@ -337,7 +337,7 @@ void frmReport::VQesPurgeRecursive(const QString& strDirPath, const QString& str
             AppendReport(kCrLf, false);
             return;
         }
-        if (o.blnDeleteEmptyFolders && !IsRecycleBinFolder(saved) && StillTheSame(saved, folderIds[size_t(i)])) {
+        if (o.blnDeleteEmptyFolders && !IsRecycleBinOwnFolder(saved) && StillTheSame(saved, folderIds[size_t(i)])) {
             // Removed only when it holds nothing at all at this moment.
             int removeError = 0;
             if (os.removeEmptyFolder(saved, removeError)) {

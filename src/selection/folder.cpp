@@ -209,6 +209,81 @@ bool DeleteFolder(const QString& strFolder, QString& strErrorText, bool blnForce
     return false;
 }
 
-bool IsProtectedFolder(const QString&) { return false; }
+namespace {
+
+const char* const kRecycleFolderNames[] = {"$RECYCLE.BIN", "RECYCLER", "RECYCLED"};
+
+QString WithoutTrailingBackslash(QString path) {
+    while (path.size() > 3 && path.endsWith(QLatin1Char('\\'))) path.chop(1);
+    return path;
+}
+
+} // namespace
+
+namespace {
+
+// The top of this user's trash that holds the path; empty when none does.
+QString TrashRoot(const QString& strPath) {
+    platform::Platform& p = platform::current();
+    if (!p.isInRecycleBin(strPath)) return {};
+    QString path = WithoutTrailingBackslash(strPath);
+    while (path.size() > 3) {
+        if (p.isTrashFolder(path)) return path + QLatin1Char('\\');
+        const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+        if (cut < 2) break;
+        path = WithoutTrailingBackslash(path.left(cut));
+    }
+    return {};
+}
+
+} // namespace
+
+bool IsRecycleBinFolder(const QString& strPath) {
+    const QString upper = strPath.mid(3).toUpper();
+    for (const char* name : kRecycleFolderNames)
+        if (upper.startsWith(QLatin1String(name))) return true;
+    // A freedesktop trash serves as the Recycle Bin where the drive has none.
+    return !TrashRoot(strPath).isEmpty();
+}
+
+QString RecycleBinRoot(const QString& strPath) {
+    const QString upper = strPath.toUpper();
+    for (const char* name : kRecycleFolderNames) {
+        const QString n = QLatin1String(name);
+        if (!upper.mid(3).startsWith(n)) continue;
+        const QChar after = upper.size() > 3 + n.size() ? upper.at(3 + n.size()) : QLatin1Char('\\');
+        if (after == QLatin1Char('\\')) return strPath.left(3 + n.size()) + QLatin1Char('\\');
+    }
+    const qsizetype bin = upper.indexOf(QLatin1String("\\$RECYCLE.BIN"));
+    if (bin >= 0) {
+        const qsizetype end = bin + 13;
+        if (end == upper.size() || upper.at(end) == QLatin1Char('\\')) return strPath.left(end) + QLatin1Char('\\');
+    }
+    return TrashRoot(strPath);
+}
+
+void ProtectedFolderName(const QString& strPath, QString& strName) {
+    strName.clear();
+    if (IsRecycleBinFolder(strPath)) {
+        strName = QStringLiteral("Recycle Bin");
+        return;
+    }
+    static const char* const kProtected[] = {"Users", "Windows", "Program Files", "Documents and Settings",
+                                             "System Volume Information"};
+    const QString upper = strPath.mid(3).toUpper();
+    for (const char* name : kProtected) {
+        const QString n = QLatin1String(name);
+        if (upper.left(n.size()) == n.toUpper()) {
+            strName = n;
+            return;
+        }
+    }
+}
+
+bool IsProtectedFolder(const QString& strPath) {
+    QString name;
+    ProtectedFolderName(strPath, name);
+    return !name.isEmpty();
+}
 
 } // namespace folder

@@ -62,4 +62,20 @@ bool DeleteFolder(const QString& strFolder, QString& strErrorText, bool blnForce
 // Folders the tree counter keeps out of when asked to skip protected ones.
 bool IsProtectedFolder(const QString& strPath);
 
+// True when the path, behind its drive, begins with a Recycle Bin folder name
+// ("$RECYCLE.BIN", "RECYCLER", "RECYCLED", any case), or lies in a trash of
+// this user that stands in for the drive's Recycle Bin.
+bool IsRecycleBinFolder(const QString& strPath);
+
+// The Recycle Bin folder the path lies in, ending in "\": a recycle folder at
+// the drive's root, a "$RECYCLE.BIN" folder deeper down, or this user's trash.
+// Empty when the path lies in none.
+QString RecycleBinRoot(const QString& strPath);
+
+// "Recycle Bin" for a Recycle Bin folder; otherwise the first of "Users",
+// "Windows", "Program Files", "Documents and Settings" and "System Volume
+// Information" that the path begins with behind its drive (any case); else
+// empty.
+void ProtectedFolderName(const QString& strPath, QString& strName);
+
 } // namespace folder

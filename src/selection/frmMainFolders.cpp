@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 
 #include "platform/Platform.h"
+#include "purge/PurgeRecycleBinUi.h"
 #include "selection/FolderBrowse.h"
 #include "selection/folder.h"
 #include "selection/frmSelectSubfolders.h"
@@ -106,6 +107,9 @@ void frmMain::cmdSpecifyDirectory_MouseUp(int index) {
                 ShowFileSelection();
                 // Let the labels show before the Recycle Bin is dealt with.
                 DoEvents();
+                QString bin = folder::RecycleBinRoot(path);
+                if (bin.isEmpty()) bin = path;
+                PurgeRecycleBin(bin);
                 blnPurgingRecycleBin = false;
                 return;
             }
@@ -174,8 +178,10 @@ void frmMain::cmdSpecifyDirectory_MouseUp(int index) {
         } else if (subfolders == 0 && files == 0 && folder::FolderIsEmpty(chosen, denied) && !denied) {
             if (MsgBox(chosen + QStringLiteral(" is empty.") + kCrLf + QStringLiteral("Do you wish to delete this folder?"),
                        vbYesNo | vbQuestion, caption) == vbYes) {
-                QString removeError;
-                if (folder::DeleteFolder(chosen, removeError, false)) {
+                // Only a folder that is still empty when it goes: nothing
+                // unpurged may go with it.
+                int removeError = 0;
+                if (platform::current().removeEmptyFolder(chosen, removeError)) {
                     SetCaption(lblTopLevelFolder, chosen + QStringLiteral(" has been deleted."));
                     // The selection must not go on naming a folder that is gone.
                     QString gone = chosen;
@@ -206,8 +212,7 @@ void frmMain::cmdSpecifyDirectory_MouseUp(int index) {
             SaveSelectionCaptions();
         } else {
             strTopFolder = chosen;
-            SelectSubfolders(strTopFolder, QStringLiteral("Select subfolders of ") + strTopFolder +
-                                               QStringLiteral(" to be purged."));
+            PurgeFolders();
         }
     }
     ShowSelectionLabels();

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -28,15 +29,32 @@ QString ToDrive(const QString& native) {
 // The side bar lists the drives as the main window names them. It renames
 // its entries whenever the folders change, so the letters are put back each
 // time.
-void ShowDrivesInSideBar(QFileDialog& dialog) {
+// The folder chooser adds each drive's Recycle Bin (a hidden folder nobody
+// should have to find by hand).
+void ShowDrivesInSideBar(QFileDialog& dialog, bool withRecycleBins) {
     platform::Platform& p = platform::current();
     QList<QUrl> urls;
     QHash<QString, QString> captions;
-    for (const platform::DriveInfo& d : p.drives()) {
+    const QList<platform::DriveInfo> drives = p.drives();
+    for (const platform::DriveInfo& d : drives) {
         const QString root = QDir::cleanPath(d.root);
         if (root.isEmpty() || captions.contains(root)) continue;
         urls << QUrl::fromLocalFile(root);
         captions.insert(root, DriveCaption(d.letter, d.label.isEmpty() ? p.volumeLabel(d.letter) : d.label));
+    }
+    // A trash that several drives reach is named after the nearest one.
+    QList<platform::DriveInfo> nearestFirst = withRecycleBins ? drives : QList<platform::DriveInfo>();
+    std::stable_sort(nearestFirst.begin(), nearestFirst.end(),
+                     [](const platform::DriveInfo& a, const platform::DriveInfo& b) {
+                         return QDir::cleanPath(a.root).size() > QDir::cleanPath(b.root).size();
+                     });
+    for (const platform::DriveInfo& d : nearestFirst) {
+        const QString bin = p.recycleBinFolder(d.letter);
+        if (bin.isEmpty()) continue;
+        const QString native = QDir::cleanPath(QFile::decodeName(p.toNative(bin)));
+        if (native.isEmpty() || captions.contains(native)) continue;
+        urls << QUrl::fromLocalFile(native);
+        captions.insert(native, RecycleBinCaption(d.letter));
     }
     dialog.setSidebarUrls(urls);
     auto* bar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
@@ -134,7 +152,7 @@ class QtFileDialogs : public FileDialogs {
         QString title = prompt;
         title.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         QFileDialog dialog(parent ? parent->window() : DialogOwner(), title);
-        Prepare(dialog, startFolder);
+        Prepare(dialog, startFolder, true);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         ShowPrompt(dialog, prompt);
@@ -142,13 +160,13 @@ class QtFileDialogs : public FileDialogs {
     }
 
   private:
-    static void Prepare(QFileDialog& dialog, const QString& start) {
+    static void Prepare(QFileDialog& dialog, const QString& start, bool forFolder = false) {
         dialog.setObjectName(QStringLiteral("fileChooser"));
         // The chooser of the widget library, so that the side bar can show
         // the drives; links are shown as links and never resolved.
         dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontResolveSymlinks);
         dialog.setDirectory(ChooserStartFolder(start));
-        ShowDrivesInSideBar(dialog);
+        ShowDrivesInSideBar(dialog, forFolder);
     }
 };
 
@@ -193,6 +211,10 @@ QString ChooserStartFolder(const QString& drivePath) {
         if (info.isFile()) return info.path();
     }
     return QDir::homePath();
+}
+
+QString RecycleBinCaption(QChar letter) {
+    return QStringLiteral("Recycle Bin (") + QString(letter.toUpper()) + QStringLiteral(":)");
 }
 
 QString DriveCaption(QChar letter, const QString& label) {

@@ -27,3 +27,5 @@ QString ChooserStartFolder(const QString& drivePath);
 
 // The caption of a drive in the side bar: "C:" with its volume label.
 QString DriveCaption(QChar letter, const QString& label);
+// "Recycle Bin (C:)": the side bar's name of a drive's Recycle Bin.
+QString RecycleBinCaption(QChar letter);

@@ -37,6 +37,8 @@ class FolderStandIn : public platform::PosixPlatform {
     bool failRemoveTree = false;    // folder removal fails with EACCES
     std::function<void(const QString& folder)> beforeList;
     int diskQueries = 0;
+    std::map<QString, platform::HostFolder> hostFolders; // upper-cased drive path without "\" at its end
+    QStringList keptFolders;                             // an empty-folder removal "succeeds" but keeps them
 
     QList<platform::DriveInfo> drives() const override {
         if (!useFakeDrives) return PosixPlatform::drives();
@@ -88,6 +90,25 @@ class FolderStandIn : public platform::PosixPlatform {
             return false;
         }
         return PosixPlatform::removeFolderTree(path, error);
+    }
+    bool deleteHeld(const platform::HeldFile& file, int& error) override {
+        if (matches(undeletable, file.path)) {
+            error = EACCES;
+            return false;
+        }
+        return PosixPlatform::deleteHeld(file, error);
+    }
+    platform::HostFolder hostFolder(const QString& drivePath) const override {
+        const auto it = hostFolders.find(normal(drivePath));
+        return it != hostFolders.end() ? it->second : PosixPlatform::hostFolder(drivePath);
+    }
+    bool removeEmptyFolder(const QString& path, int& error) override {
+        if (matches(keptFolders, path)) return true;
+        if (failRemoveTree) {
+            error = EACCES;
+            return false;
+        }
+        return PosixPlatform::removeEmptyFolder(path, error);
     }
     bool writeTextFile(const QString& path, const QByteArray& content, int& error) override {
         if (writeFailsHalfway) {

@@ -162,7 +162,13 @@ TEST_F(FolderCommandsTest, RecycleBinFolderIsRecognisedDuringTheCommand) {
     std::vector<bool> seen;
     const DoEventsHook previous = SetDoEventsHook([&]() { seen.push_back(form->blnPurgingRecycleBin); });
     dialogs.answer(QStringLiteral("T:\\$Recycle.Bin\\S-1-5-21"));
-    SpecifyFolder(); // no question: the ordinary flow does not run
+    // Not the ordinary flow: the Recycle Bin purge asks its one question.
+    ScriptedMsgBox boxes;
+    boxes.expect(QStringLiteral("Purge files in Recycle Bin deleted from Drive T"),
+                 QStringLiteral("There is one file or folder in the Recycle Bin which was deleted from Drive "
+                                "T.\r\nAre you sure you wish to purge this file?"),
+                 vbNo, vbYesNo);
+    SpecifyFolder();
     SetDoEventsHook(previous);
     EXPECT_EQ(form->strDirPath, QStringLiteral("T:\\$Recycle.Bin\\S-1-5-21\\"));
     EXPECT_NE(std::find(seen.begin(), seen.end(), true), seen.end());
@@ -278,6 +284,7 @@ TEST_F(FolderCommandsTest, SubfolderSelectionIsStoredAndOfferedAgainForTheSameTo
     // A sibling whose name is the top folder's followed by a subfolder's:
     // it must never be named by the selection.
     drive.makeFile(QStringLiteral("topa/x.txt"), 1);
+    form->blnAntiMalwareWarning = false;
     const QString title = QStringLiteral("Purge folders");
     ScriptedMsgBox boxes;
     ScriptedModal modal;
@@ -299,6 +306,7 @@ TEST_F(FolderCommandsTest, SubfolderSelectionIsStoredAndOfferedAgainForTheSameTo
         f->chkSubfolder[2]->setChecked(true);
         QTest::mouseClick(f->cmdAccept, Qt::LeftButton);
     });
+    boxes.expect(title, QString(), vbCancel); // the summary: nothing is purged
     PurgeFolders();
     EXPECT_EQ(form->strTopFolder, QStringLiteral("T:\\top"));
     EXPECT_EQ(form->strLastTopFolder, QStringLiteral("T:\\top"));
@@ -309,6 +317,8 @@ TEST_F(FolderCommandsTest, SubfolderSelectionIsStoredAndOfferedAgainForTheSameTo
     // The same top folder: the last selection is ticked again; a cancel keeps it.
     boxes.expect(title, kPurgeFoldersQuestion, vbYes);
     boxes.expect(QStringLiteral("Folder selection"), QStringLiteral("Selection cancelled."), vbOK,
+                 vbOKOnly | vbInformation);
+    boxes.expect(title, QStringLiteral("No subfolder was selected, so nothing will be purged."), vbOK,
                  vbOKOnly | vbInformation);
     dialogs.answer(QStringLiteral("T:\\top"));
     modal.then([&](QDialog* d) {
@@ -326,6 +336,7 @@ TEST_F(FolderCommandsTest, SubfolderSelectionIsStoredAndOfferedAgainForTheSameTo
     // Another top folder starts with nothing ticked.
     boxes.expect(title, kPurgeFoldersQuestion, vbYes);
     boxes.expect(QStringLiteral("Folder selection"), QStringLiteral("Selection cancelled."));
+    boxes.expect(title, QStringLiteral("No subfolder was selected, so nothing will be purged."));
     dialogs.answer(QStringLiteral("T:\\other"));
     modal.then([&](QDialog* d) {
         auto* f = qobject_cast<frmSelectSubfolders*>(d);

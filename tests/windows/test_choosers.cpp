@@ -8,6 +8,7 @@
 #include "support/StrProc.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -76,6 +77,29 @@ TEST_F(WindowsTest, PurgeFoldersChooserShowsItsWholePrompt) {
     });
     form->cmdSpecifyDirectory_MouseUp(1);
     EXPECT_TRUE(modal.allShown());
+}
+
+// Each drive's Recycle Bin is offered beside the drives, here the trash that
+// stands in for drive T's.
+TEST_F(WindowsTest, FolderChooserOffersTheRecycleBins) {
+    drive.makeFolder(QStringLiteral("share/Trash/files"));
+    drive.makeFolder(QStringLiteral("share/Trash/info"));
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(drive.native(QStringLiteral("share"))));
+    ScriptedModal modal;
+    modal.then([&](QDialog* d) {
+        QFileDialog* chooser = Chooser(d);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_TRUE(SideBar(chooser).contains(QStringLiteral("Recycle Bin (T:)")))
+            << SideBar(chooser).join(u',').toStdString();
+        Press(d, Qt::Key_Escape);
+    });
+    form->cmdSpecifyDirectory_MouseUp(0);
+    EXPECT_TRUE(modal.allShown());
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
 }
 
 TEST(Choosers, FiltersAndStartFolders) {

@@ -1,0 +1,173 @@
+#include "purge/PurgeRecycleBinUi.h"
+
+#include "app/MainState.h"
+#include "platform/Platform.h"
+#include "purge/ClusterSize.h"
+#include "purge/FilePurge.h"
+#include "purge/frmTypeOfPurge.h"
+#include "purge/TrashCache.h"
+#include "run/FileOps.h"
+#include "run/PurgeOptions.h"
+#include "run/frmReport.h"
+#include "selection/folder.h"
+#include "support/Seams.h"
+#include "support/StrProc.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// A trash always holds its "files" and "info" folders; it is empty when
+// neither holds anything.
+bool TrashIsEmpty(const QString& bin) {
+    for (const char* part : {"files", "info"}) {
+        bool denied = false;
+        if (!folder::FolderIsEmpty(bin + QLatin1String(part), denied) || denied) return false;
+    }
+    return true;
+}
+
+// Every pass of the chosen purge over one file, deleted after the last.
+bool PurgeOneFile(const QString& path) {
+    const frmTypeOfPurge& type = frmTypeOfPurge::instance();
+    const qint16 passes = type.GetNumberOfPasses();
+    qint16 code = 0;
+    for (int pass = 1; pass <= passes; ++pass) {
+        FilePurge::VQesPurgeFile(path, type.GetPurgeType(), 1, pass == passes, true, true, code);
+        if (code < 0) return false;
+    }
+    return true;
+}
+
+// A trash item is its data under "files" and its information file under
+// "info": the information goes only with the data, so that an item that
+// could not be purged stays whole for the desktop to show and restore.
+void PurgeTrash(const QString& bin, frmReport& report) {
+    platform::Platform& os = platform::current();
+    platform::Listing top;
+    int error = 0;
+    if (!os.listFolder(bin, top, error)) return;
+    for (const platform::Entry& sub : top.folders) {
+        if (sub.name.compare(QLatin1String("info"), Qt::CaseSensitive) == 0) continue;
+        // "files", and what the desktop keeps aside while it empties the trash.
+        report.VQesPurgeRecursive(sub.path + QLatin1Char('\\'), QStringLiteral("*.*"), false);
+    }
+    platform::Listing info;
+    if (!os.listFolder(bin + QStringLiteral("info\\"), info, error)) return;
+    const QString suffix = QStringLiteral(".trashinfo");
+    for (const platform::Entry& file : info.files) {
+        DoEventsThrottled();
+        if (file.name.endsWith(suffix)) {
+            const QString item = bin + QStringLiteral("files\\") + file.name.chopped(suffix.size());
+            if (os.kind(item) != platform::Kind::Missing) continue;
+        }
+        if (PurgeOneFile(file.path)) ++report.lngNumFilesPurged;
+    }
+}
+
+} // namespace
+
+void PurgeRecycleBin(const QString& strRecycleFolder) {
+    QString bin = strRecycleFolder;
+    StrProc::AddBackslash(bin);
+    const QString letter = bin.left(1).toUpper();
+    const QString title = QStringLiteral("Purge files in Recycle Bin deleted from Drive ") + letter;
+    platform::Platform& os = platform::current();
+    const bool trash = os.isTrashFolder(bin);
+
+    QString errorText;
+    const qint32 subfolders = folder::CountSubfolders(bin, errorText);
+    if (!errorText.isEmpty() || subfolders < 0) {
+        MsgBox(QStringLiteral("Cannot access Recycle Bin for Drive ") + letter + QLatin1Char(':') + kCrLf + errorText,
+               vbOKOnly | vbExclamation, title);
+        return;
+    }
+    if (subfolders == 0 || (trash && TrashIsEmpty(bin))) {
+        MsgBox(QStringLiteral("The Recycle Bin is empty."), vbOKOnly, title);
+        return;
+    }
+
+    qint32 lngNumFilesInRecycleBin = 0, lngNumDesktopIniFilesInRecycleBin = 0;
+    qint32 status = 0, errors = 0;
+    double size = 0;
+    folder::GetNumFilesInAllSubfolders(true, bin, QStringLiteral("*.*"), lngNumFilesInRecycleBin, status, false, size,
+                                       errors, false, 0);
+    status = 0;
+    folder::GetNumFilesInAllSubfolders(true, bin, QStringLiteral("desktop.ini"), lngNumDesktopIniFilesInRecycleBin,
+                                       status, false, size, errors, false, 0);
+    // The trash's own cache is no deleted item: it is purged, and written
+    // again for what remains, but not counted.
+    const QByteArray cache = trash ? TrashCache::Read(bin) : QByteArray();
+    const bool hadCache = trash && os.kind(bin + TrashCache::FileName()) == platform::Kind::File;
+    const qint32 lngNumFilesToBePurged =
+        lngNumFilesInRecycleBin - lngNumDesktopIniFilesInRecycleBin - (hadCache ? 1 : 0);
+    if (lngNumFilesToBePurged <= 0) {
+        MsgBox(QStringLiteral("The Recycle Bin does not contain any files which were deleted from Drive ") + letter +
+                   QLatin1Char('.'),
+               vbOKOnly, title);
+        return;
+    }
+    const QString question =
+        lngNumFilesToBePurged > 2
+            ? QStringLiteral("There are files or folders in the Recycle Bin which were deleted from Drive ") + letter +
+                  QLatin1Char('.') + kCrLf + QStringLiteral("Are you sure you wish to purge these files?")
+            : QStringLiteral("There is one file or folder in the Recycle Bin which was deleted from Drive ") + letter +
+                  QLatin1Char('.') + kCrLf + QStringLiteral("Are you sure you wish to purge this file?");
+    if (MsgBox(question, vbYesNo, title) != vbYes) return;
+
+    MainState& m = Main();
+    frmReport& report = frmReport::instance();
+    report.blnPurgeFiles = true;
+    report.ClearReport();
+    const bool savedDateRestriction = m.blnDateRestriction;
+    const bool savedSubdirectories = m.blnSubdirectories;
+    const bool savedPurging = m.blnPurgingRecycleBin;
+    m.blnDateRestriction = false;
+    m.blnSubdirectories = true;
+    m.blnPurgingRecycleBin = true;
+
+    PurgeOptions& o = Options();
+    o.blnPurgeSlackOnly = false;
+    o.blnDoNotDeletePurgedFiles = false;
+    o.blnOKToPurgeReadOnlyFiles = true;
+    o.blnOKToPurgeSystemFiles = true;
+    o.blnOKToPurgeSensitiveFiles = true;
+    o.blnFolderNamesOnly = false;
+    o.blnConfirmFiles = false;
+    o.blnDeleteEmptyFolders = true;
+    GetClusterSize(letter);
+
+    report.lngNumFilesPurged = 0;
+    report.intNumFoldersRemoved = 0;
+    report.blnStop = false;
+    FileOps::InitExcludedExtensions(FileOps::PermissionAsk);
+    if (trash) {
+        PurgeTrash(bin, report);
+        if (hadCache) {
+            if (PurgeOneFile(bin + TrashCache::FileName())) TrashCache::Rewrite(bin, cache);
+        }
+    } else {
+        report.VQesPurgeRecursive(bin, QStringLiteral("*.*"), false);
+    }
+
+    m.blnDateRestriction = savedDateRestriction;
+    m.blnSubdirectories = savedSubdirectories;
+    m.blnPurgingRecycleBin = savedPurging;
+    report.blnPurgeFiles = false;
+
+    const qint32 purged = report.lngNumFilesPurged;
+    QString result;
+    if (purged > 2)
+        result = QLatin1Char(' ') + QString::number(purged) + QStringLiteral(" files in the Recycle Bin for Drive ") +
+                 letter + QStringLiteral(" have been purged.");
+    else if (purged > 0)
+        result = QStringLiteral("One file in the Recycle Bin for Drive ") + letter + QStringLiteral(" has been purged.");
+    else
+        result = QStringLiteral("No file in the Recycle Bin for Drive ") + letter + QStringLiteral(" has been purged.");
+    // Files passed over (in use, or failing) are not hidden behind a success.
+    const qint32 left = lngNumFilesToBePurged - purged;
+    if (left > 0 && purged < lngNumFilesToBePurged)
+        result += kCrLf + QString::number(left) + QStringLiteral(" file") + PluralSuffix(left) +
+                  QStringLiteral(" could not be purged.");
+    MsgBox(result, vbOKOnly, title);
+}
