@@ -3,11 +3,13 @@
 # g++ brings the sanitizer runtimes; util-linux (setpriv, unshare, mountpoint),
 # mount and passwd (useradd) serve the test run as an ordinary user; xvfb,
 # x11-utils and openbox the check that windows stay in front of their owner;
-# libglib2.0-bin (gio) fills the desktop's trash as a file manager does.
+# libglib2.0-bin (gio) fills the desktop's trash as a file manager does;
+# dpkg-dev and file make the Debian package (dpkg-shlibdeps), appstream checks
+# its metainfo.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev googletest fonts-dejavu-core xvfb xauth x11-utils openbox
-          util-linux mount passwd libglib2.0-bin)
+          util-linux mount passwd libglib2.0-bin dpkg-dev file appstream)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

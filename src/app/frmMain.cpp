@@ -178,6 +178,9 @@ void frmMain::BuildControls() {
     link.setUnderline(true);
     lblOnlineDocumentation->setFont(link);
     lblOnlineDocumentation->setCursor(Qt::PointingHandCursor);
+    lblQuorlaneWorks = MakeLabel(this, QStringLiteral("lblQuorlaneWorks"));
+    lblQuorlaneWorks->setFont(link);
+    lblQuorlaneWorks->setCursor(Qt::PointingHandCursor);
 
     Clock1 = new QTimer(this);
     Clock1->setObjectName(QStringLiteral("Clock1"));
@@ -212,6 +215,8 @@ void frmMain::BuildControls() {
     connect(cmdClearSetup, &QPushButton::clicked, this, &frmMain::cmdClearSetup_Click);
     connect(cmdRestoreSetup, &QPushButton::clicked, this, &frmMain::cmdRestoreSetup_Click);
     connect(cmdKeepSetup, &QPushButton::clicked, this, &frmMain::cmdKeepSetup_Click);
+    connect(cmdHelp, &QPushButton::clicked, this, &frmMain::cmdHelp_MouseUp);
+    PrepareHelpControls();
 }
 
 void frmMain::ArrangeMainWindow() {
@@ -237,8 +242,13 @@ void frmMain::ArrangeMainWindow() {
     MoveTw(lblOnlineDocumentation, kFormWidth - 150 - 1700, kFrameTop + kFrameHeight + 60);
     for (QLabel* l : {lblTopLevelFolder, lblDirectory, lblFiles, lblFiles2[0], lblSubdirectories,
                       lblSubdirectories2, lblSingleFile, lblTypeOfPurge, lblPurgeSpeed, lblEstimatedTime,
-                      lblLargePurgeMessage, lblPurgeFoldersMessage, lblSetupFilename, lblOnlineDocumentation})
+                      lblLargePurgeMessage, lblPurgeFoldersMessage, lblSetupFilename, lblOnlineDocumentation,
+                      lblQuorlaneWorks})
         SetCaption(l, l->text());
+    // The maker's label sits right of the manual's, at the window's edge.
+    MoveTw(lblQuorlaneWorks, kFormWidth - 150 - WidthTw(lblQuorlaneWorks), TopTw(lblOnlineDocumentation));
+    MoveTw(lblOnlineDocumentation, LeftTw(lblQuorlaneWorks) - 360 - WidthTw(lblOnlineDocumentation),
+           TopTw(lblOnlineDocumentation));
     setFixedSize(tw(kFormWidth), tw(kFrameTop + kFrameHeight + 420));
 }
 
@@ -263,6 +273,8 @@ bool frmMain::Startup() {
     WhiteOnBlack(lblSubdirectories2);
     WhiteOnBlack(lblLargePurgeMessage);
     setWindowTitle(strDisplayCaption.isEmpty() ? strProductTitle : strDisplayCaption);
+    lblQuorlaneWorks->setText(strMakerName);
+    SetLinkTooltips();
     ArrangeMainWindow();
     show();
 
@@ -461,6 +473,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (HelpControlsEvent(watched, event)) return true;
     // The main window sees key-up before its controls: F10 asks a running
     // operation to stop.
     if (event->type() == QEvent::KeyRelease) {

@@ -110,6 +110,14 @@ class frmMain : public QWidget, public MainState {
     void cmdRestoreSetup_Click();
     void cmdKeepSetup_Click();
 
+    // Help, the two link labels and the focus that follows the mouse over
+    // the main buttons (src/support/frmMainHelp.cpp).
+    void cmdHelp_MouseUp();
+    void lblOnlineDocumentation_Click();
+    void lblQuorlaneWorks_Click();
+    // The buttons that take the focus when the mouse moves over them.
+    QList<QPushButton*> FocusFollowsMouseButtons() const;
+
     // How the program ends; tests replace it.
     using EndHandler = std::function<void()>;
     static EndHandler SetEndHandler(EndHandler handler);
@@ -154,6 +162,7 @@ class frmMain : public QWidget, public MainState {
     QLabel* lblPurgeFoldersMessage = nullptr;
     QLabel* lblSetupFilename = nullptr;
     QLabel* lblOnlineDocumentation = nullptr;
+    QLabel* lblQuorlaneWorks = nullptr;
     QTimer* Clock1 = nullptr;
     QTimer* Clock2 = nullptr;
 
@@ -193,6 +202,12 @@ class frmMain : public QWidget, public MainState {
     void OnMouseUp(QPushButton* button, std::function<void()> action);
     void Clock2_Timer();
     void ResolveNextRunSetupFile();
+    // frmMainHelp.cpp: tooltips of the link labels (they name their targets,
+    // known once the program texts are), and the events of the links and of
+    // the buttons that follow the mouse; true when the event was used.
+    void PrepareHelpControls();
+    void SetLinkTooltips();
+    bool HelpControlsEvent(QObject* watched, QEvent* event);
     bool ending_ = false;
 };
 

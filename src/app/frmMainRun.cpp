@@ -26,12 +26,6 @@ const QString kPurgeTitle = QStringLiteral("Purge files");
 
 QString Shown(const QString& s) { return platform::Platform::shownName(s); }
 
-// A window opened from the main window stays in front of it.
-void KeepInFrontOf(QWidget* window, QWidget* owner) {
-    window->winId();
-    if (window->windowHandle() && owner->windowHandle()) window->windowHandle()->setTransientParent(owner->windowHandle());
-}
-
 // Refuses an empty selection without subfolders; False when refused.
 bool SelectionHasFiles(const MainState& m, const QString& title) {
     if (m.blnSubdirectories) return true;

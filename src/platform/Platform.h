@@ -259,6 +259,11 @@ class Platform {
     virtual void sleepMs(int ms) = 0;
     // The system's wording of an errno-style error.
     virtual QString errorText(int error) const = 0;
+    // Opens a document (a drive path) or a web address with the desktop's
+    // program for it. The result is valued as the shell has always answered:
+    // 33 or more for success; 2 file not found, 3 folder not found, 8 out of
+    // memory, 31 no program for it.
+    virtual int openWithShell(const QString& target) = 0;
 
     // ---- Runs ---------------------------------------------------------------
     // Removes a folder only when it is empty at this very moment: a plain

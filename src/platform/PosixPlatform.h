@@ -78,6 +78,7 @@ class PosixPlatform : public Platform {
     double secondsSinceMidnight() const override;
     void sleepMs(int ms) override;
     QString errorText(int error) const override;
+    int openWithShell(const QString& target) override; // PosixShell.cpp
 
     // A path handle (O_PATH) of what the drive path names, never a link;
     // st and name describe it. -1 with errno set.

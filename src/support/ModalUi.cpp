@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QWindow>
 
 namespace {
 ModalHandler& handler() {
@@ -29,6 +30,13 @@ QWidget* DialogOwner(const QWidget* except) {
     if (QWidget* active = QApplication::activeWindow(); Usable(active, except)) return active->window();
     QWidget* main = mainWindow().data();
     return main && main != except ? main->window() : nullptr;
+}
+
+void KeepInFrontOf(QWidget* window, QWidget* owner) {
+    if (!window || !owner) return;
+    window->winId();
+    if (window->windowHandle() && owner->windowHandle())
+        window->windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 void SetMainWindow(QWidget* window) {

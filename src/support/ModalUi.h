@@ -17,6 +17,10 @@ void ShowModal(QDialog* dialog, QWidget* owner = nullptr);
 // the active window, else the main window. Never `except` itself.
 QWidget* DialogOwner(const QWidget* except = nullptr);
 
+// A window that is not modal (the report, the help) stays in front of the
+// window that opened it.
+void KeepInFrontOf(QWidget* window, QWidget* owner);
+
 // The program's main window, the owner when no other window is in front.
 void SetMainWindow(QWidget* window);
 

@@ -1,5 +1,7 @@
 #include "support/WindowRulesUi.h"
 
+#include "support/QW_commonUi.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -149,4 +151,6 @@ void PrepareForm(QWidget* form) {
     form->setProperty(kReadingOrder, true);
     for (QComboBox* box : form->findChildren<QComboBox*>())
         KeepListHeight(box);
+    // Controls made since the last showing get the common look too.
+    QW_common::ApplyCommonStyle(form);
 }

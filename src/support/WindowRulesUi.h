@@ -9,8 +9,8 @@ class QWidget;
 
 // Called by every form on construction (and by ShowModal for each frm* dialog):
 // puts the application-wide rules in place and makes Tab in this window
-// follow the reading order. Windows named frm* get it on their first showing
-// as well.
+// follow the reading order, and gives the window the program's common look.
+// Windows named frm* get it on every showing as well.
 void PrepareForm(QWidget* form);
 
 // The program's own windows carry their designer names, frm*; the library's

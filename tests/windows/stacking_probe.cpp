@@ -11,6 +11,7 @@
 #include "support/FormUi.h"
 #include "support/ModalUi.h"
 #include "support/frmSpecifyDrive2.h"
+#include "support/frmView.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -116,6 +117,9 @@ void Gallery(frmMain& main, const QString& out) {
         Screen().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
     };
     save(QStringLiteral("main"));
+    main.cmdHelp->click();
+    save(QStringLiteral("help"));
+    frmView::instance().hide();
     const auto shoot = [&](const QString& name, std::function<void()> open,
                            std::function<void(QDialog*)> close) {
         QTimer::singleShot(300, &main, [&, name, close]() {
