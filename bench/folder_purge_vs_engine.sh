@@ -11,7 +11,8 @@
 #
 # Case: 1000 files of 50 to 128 KiB in 20 subfolders, type 0, 1 pass, every
 # subfolder selected (and removed once empty); against the engine-only driver
-# purge_files on copies of the same files (who goes first alternates).
+# purge_files on copies of the same files, each reached one folder below a
+# drive's root as the walk reaches it (who goes first alternates).
 # Goal: folder purge files/s >= 0.9 of the engine alone.
 set -euo pipefail
 
@@ -57,10 +58,10 @@ for place in disk shm; do
     echo "== $place: $work ($(findmnt -n -o FSTYPE -T "$work" 2>/dev/null | head -1))"
     t_engine=(); t_folders=(); gaps=()
     for ((r = 0; r < REPEAT; r++)); do
-        if ((r % 2)); then write_tree "$work/e"; t_engine+=($(timed "$engine" 0 1 "$work"/e/d*)); t_engine[-1]=$(field seconds); fi
+        if ((r % 2)); then write_tree "$work/e"; t_engine+=($(timed "$engine" --below-root 0 1 "$work"/e/d*)); t_engine[-1]=$(field seconds); fi
         write_tree "$work/f"; timed "$folders" 0 1 "$work/f" >/dev/null
         t_folders+=($(field seconds)); gaps+=($(field gap_ms))
-        if ((r % 2 == 0)); then write_tree "$work/e"; timed "$engine" 0 1 "$work"/e/d* >/dev/null; t_engine+=($(field seconds)); fi
+        if ((r % 2 == 0)); then write_tree "$work/e"; timed "$engine" --below-root 0 1 "$work"/e/d* >/dev/null; t_engine+=($(field seconds)); fi
     done
     rm -rf "$work/e" "$work/f"
     fps_engine=$(calc "$PURGE_FILES / $(echo "${t_engine[*]}" | median)")

@@ -2,12 +2,14 @@
 // went, how long the event loop had to wait at most, and how much memory it
 // took.
 //
-//   purge_files [--keep] TYPE PASSES PATH...
+//   purge_files [--keep] [--below-root] TYPE PASSES PATH...
 //
 // TYPE is the purge type (0 to 2), PASSES the number of passes; each PATH is
 // a file or a folder whose files (not its subfolders) are purged. Files are
 // deleted after their last overwrite unless --keep is given. The folders are
-// mapped to drive letters from P: on, as the program would see them.
+// mapped to drive letters from D: on, as the program would see them; with
+// --below-root the parents of the folders are, so that each file is reached
+// one folder below a drive's root, as a walk over subfolders reaches it.
 
 #include "app/MainState.h"
 #include "platform/Platform.h"
@@ -31,7 +33,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: purge_files [--keep] TYPE PASSES PATH...\n");
+    std::fprintf(stderr, "usage: purge_files [--keep] [--below-root] TYPE PASSES PATH...\n");
     return 2;
 }
 
@@ -40,10 +42,12 @@ int Usage() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    bool keep = false;
-    if (!args.isEmpty() && args.first() == QStringLiteral("--keep")) {
-        keep = true;
-        args.removeFirst();
+    bool keep = false, belowRoot = false;
+    for (bool more = true; more && !args.isEmpty();) {
+        more = false;
+        if (args.first() == QStringLiteral("--keep")) keep = more = true;
+        if (args.first() == QStringLiteral("--below-root")) belowRoot = more = true;
+        if (more) args.removeFirst();
     }
     if (args.size() < 3) return Usage();
     bool okType = false, okPasses = false;
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
     QChar next = QLatin1Char('D'); // room for 23 folders
     QStringList drivePaths;
     qint64 totalBytes = 0;
-    QMap<QChar, QPair<QList<platform::Entry>, QHash<QString, platform::Entry>>> listings;
+    QMap<QByteArray, QPair<QList<platform::Entry>, QHash<QString, platform::Entry>>> listings;
     const auto letterOf = [&](const QByteArray& folder) -> QChar {
         auto letter = letters.constFind(folder);
         if (letter != letters.cend()) return *letter;
@@ -97,23 +101,27 @@ int main(int argc, char** argv) {
         }
         const QByteArray r(real);
         const QByteArray folder = S_ISDIR(st.st_mode) ? r : r.left(std::max<qsizetype>(r.lastIndexOf('/'), 1));
-        const QChar letter = letterOf(folder);
+        const qsizetype cut = folder.lastIndexOf('/');
+        const bool nested = belowRoot && cut > 0;
+        const QChar letter = letterOf(nested ? folder.left(cut) : folder);
         if (letter.isNull()) {
             std::fprintf(stderr, "too many folders\n");
             return 2;
         }
+        const QString drivePath = QString(letter) + QStringLiteral(":\\") +
+                                  (nested ? platform::Platform::decodeName(folder.mid(cut + 1)) + QLatin1Char('\\') : QString());
         // Each folder is listed once, however many of its files are named.
-        auto listed = listings.find(letter);
+        auto listed = listings.find(folder);
         if (listed == listings.end()) {
             platform::Listing listing;
             int error = 0;
-            if (!os.listFolder(QString(letter) + QStringLiteral(":\\"), listing, error)) {
+            if (!os.listFolder(drivePath, listing, error)) {
                 std::fprintf(stderr, "cannot list %s: %s\n", folder.constData(), qPrintable(os.errorText(error)));
                 return 2;
             }
             QHash<QString, platform::Entry> byName;
             for (const platform::Entry& e : listing.files) byName.insert(e.name, e);
-            listed = listings.insert(letter, {listing.files, byName});
+            listed = listings.insert(folder, {listing.files, byName});
         }
         if (S_ISDIR(st.st_mode)) {
             for (const platform::Entry& e : listed->first) {

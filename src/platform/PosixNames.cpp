@@ -97,7 +97,24 @@ int openBeneath(int root, const QByteArray& rel) {
 
 } // namespace
 
-bool PosixPlatform::locate(const QString& drivePath, Located& out, QString* resolved) const {
+// Where a drive has no real "$RECYCLE.BIN" folder, "X:\$RECYCLE.BIN\..." names
+// its Recycle Bin all the same: the trash that stands in for it.
+QString PosixPlatform::withRecycleBinAlias(const QString& drivePath) const {
+    static const QString kBin = QStringLiteral("$RECYCLE.BIN");
+    if (drivePath.size() < 3 + kBin.size() || drivePath.at(1) != QLatin1Char(':') ||
+        (drivePath.at(2) != QLatin1Char('\\') && drivePath.at(2) != QLatin1Char('/')) ||
+        drivePath.mid(3, kBin.size()).compare(kBin, Qt::CaseInsensitive) != 0)
+        return drivePath;
+    const QString rest = drivePath.mid(3 + kBin.size());
+    if (!rest.isEmpty() && rest.at(0) != QLatin1Char('\\') && rest.at(0) != QLatin1Char('/')) return drivePath;
+    QString bin = recycleBinFolder(drivePath.at(0));
+    if (bin.isEmpty() || bin.mid(3, kBin.size()).compare(kBin, Qt::CaseInsensitive) == 0) return drivePath;
+    bin.chop(1);
+    return bin + rest;
+}
+
+bool PosixPlatform::locate(const QString& aliasedPath, Located& out, QString* resolved) const {
+    const QString drivePath = withRecycleBinAlias(aliasedPath);
     out = Located();
     if (drivePath.size() < 2 || drivePath.at(1) != QLatin1Char(':')) {
         errno = ENOENT;
@@ -179,7 +196,8 @@ int PosixPlatform::openPath(const QString& drivePath, int flags, QString* resolv
     return fd;
 }
 
-bool PosixPlatform::resolve(const QString& drivePath, QByteArray& native, QString* resolved, bool search) const {
+bool PosixPlatform::resolve(const QString& aliasedPath, QByteArray& native, QString* resolved, bool search) const {
+    const QString drivePath = withRecycleBinAlias(aliasedPath);
     native.clear();
     if (drivePath.size() < 2 || drivePath.at(1) != QLatin1Char(':')) return false;
     const Drive* d = drive(drivePath.at(0));

@@ -137,6 +137,7 @@ class PosixPlatform : public Platform {
     const Mount* mountOf(const QByteArray& nativePath) const;
     bool isVirtualDev(dev_t dev) const;
     QByteArray homeTrash() const;
+    QString withRecycleBinAlias(const QString& drivePath) const;
     bool trashWithinDrive(const Drive& d, const QByteArray& trash, QString& out) const;
 
     QMap<QChar, Drive> drives_;

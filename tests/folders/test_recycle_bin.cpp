@@ -150,6 +150,10 @@ TEST_F(RecycleBinTest, TrashIsPurgedAndKeepsWorkingForTheDesktop) {
     drive.makeFolder(QStringLiteral("home/share/Trash/info"));
     EXPECT_EQ(os.recycleBinFolder(QLatin1Char('T')), Trash());
     EXPECT_TRUE(folder::IsRecycleBinFolder(Trash() + QStringLiteral("files\\x")));
+    // Without a real "$RECYCLE.BIN" folder the name stands for the trash.
+    EXPECT_EQ(os.kind(QStringLiteral("T:\\$Recycle.Bin\\files")), platform::Kind::Folder);
+    EXPECT_TRUE(os.isTrashFolder(QStringLiteral("T:\\$RECYCLE.BIN\\")));
+    EXPECT_EQ(os.kind(QStringLiteral("T:\\$RECYCLE.BINX")), platform::Kind::Missing);
     {
         ScriptedMsgBox boxes;
         boxes.expect(kTitle, QStringLiteral("The Recycle Bin is empty."), vbOK, vbOKOnly);
