@@ -2,11 +2,12 @@
 # Installs what building and testing Veldrane needs on Debian 12, if missing.
 # g++ brings the sanitizer runtimes; util-linux (setpriv, unshare, mountpoint),
 # mount and passwd (useradd) serve the test run as an ordinary user; xvfb,
-# x11-utils and openbox the check that windows stay in front of their owner.
+# x11-utils and openbox the check that windows stay in front of their owner;
+# the mkfs tools and fusefat the forensic test on file-system images.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev googletest fonts-dejavu-core xvfb xauth x11-utils openbox
-          util-linux mount passwd)
+          util-linux mount passwd e2fsprogs xfsprogs btrfs-progs dosfstools fusefat)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

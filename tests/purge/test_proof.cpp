@@ -245,10 +245,10 @@ TEST_F(ProofTest, NameIsOverwrittenSameLengthFirstThenShorterEachFlushed) {
     const QString path = drive.makeFile(QStringLiteral("h/secret.txt"), 10);
     drive.makeFile(QStringLiteral("h/neighbour.txt"), QByteArray("stay"));
     EXPECT_EQ(Purge(path, 0, true, false), PurgeOk);
-    const QStringList expected{QStringLiteral("rename 0000000000"), QStringLiteral("flush folder"),
-                               QStringLiteral("rename 00000"),      QStringLiteral("flush folder"),
-                               QStringLiteral("rename 00"),         QStringLiteral("flush folder"),
-                               QStringLiteral("rename 0"),          QStringLiteral("flush folder")};
+    // Twice of the same length (the second takes the old entry's place), then one shorter at a time.
+    QStringList expected{QStringLiteral("rename 0000000000"), QStringLiteral("flush folder"),
+                         QStringLiteral("rename 1111111111"), QStringLiteral("flush folder")};
+    for (int n = 9; n >= 1; --n) expected << QStringLiteral("rename ") + QString(n, QLatin1Char('0')) << QStringLiteral("flush folder");
     ASSERT_GE(os.steps.size(), size_t(expected.size()) + 2);
     for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(os.steps[size_t(i)], expected[i]) << i;
     // Then the earliest time the file system keeps, then the removal under the last name.
@@ -256,8 +256,8 @@ TEST_F(ProofTest, NameIsOverwrittenSameLengthFirstThenShorterEachFlushed) {
     EXPECT_EQ(os.steps.back(), QStringLiteral("delete 0"));
     EXPECT_EQ(Names(QStringLiteral("h")), QStringList{QStringLiteral("neighbour.txt")});
     EXPECT_EQ(ReadNative(drive.native(QStringLiteral("h/neighbour.txt"))), QByteArray("stay"));
-    EXPECT_EQ(FileProc::HidingLengths(1), QList<int>{1});
-    EXPECT_EQ(FileProc::HidingLengths(7), (QList<int>{7, 3, 1}));
+    EXPECT_EQ(FileProc::HidingLengths(1), (QList<int>{1, 1}));
+    EXPECT_EQ(FileProc::HidingLengths(4), (QList<int>{4, 4, 3, 2, 1}));
 }
 
 TEST_F(ProofTest, ExistingNamesAreNeverReplaced) {
@@ -266,11 +266,13 @@ TEST_F(ProofTest, ExistingNamesAreNeverReplaced) {
     drive.makeFile(QStringLiteral("h/0"), QByteArray("zero"));
     drive.makeFile(QStringLiteral("h/1"), QByteArray("one"));
     EXPECT_EQ(Purge(path, 0, true, false), PurgeOk);
-    EXPECT_EQ(os.steps[0], QStringLiteral("rename 000 refused"));
-    EXPECT_EQ(os.steps[1], QStringLiteral("rename 111"));
-    EXPECT_EQ(os.steps[3], QStringLiteral("rename 0 refused"));
-    EXPECT_EQ(os.steps[4], QStringLiteral("rename 1 refused"));
-    EXPECT_EQ(os.steps[5], QStringLiteral("rename 2"));
+    QStringList renames;
+    for (const QString& step : os.steps)
+        if (step.startsWith(QStringLiteral("rename "))) renames << step.mid(7);
+    EXPECT_EQ(renames, (QStringList{QStringLiteral("000 refused"), QStringLiteral("111"), QStringLiteral("000 refused"),
+                                    QStringLiteral("222"), QStringLiteral("00"), QStringLiteral("0 refused"),
+                                    QStringLiteral("1 refused"), QStringLiteral("2")}));
+    EXPECT_EQ(os.steps.back(), QStringLiteral("delete 2"));
     EXPECT_EQ(Names(QStringLiteral("h")), (QStringList{QStringLiteral("0"), QStringLiteral("000"), QStringLiteral("1")}));
     EXPECT_EQ(ReadNative(drive.native(QStringLiteral("h/000"))), QByteArray("zeros"));
     EXPECT_EQ(ReadNative(drive.native(QStringLiteral("h/0"))), QByteArray("zero"));
@@ -283,7 +285,7 @@ TEST_F(ProofTest, AFailedStepStillDeletesUnderTheNameItHas) {
         bool failFlush, failTimes;
         const char* deletedAs;
     };
-    for (const Case& c : {Case{1, false, false, "delete name.dat"}, Case{2, false, false, "delete 00000000"},
+    for (const Case& c : {Case{1, false, false, "delete name.dat"}, Case{3, false, false, "delete 11111111"},
                           Case{0, true, true, "delete 0"}}) {
         const QString path = drive.makeFile(QStringLiteral("f/name.dat"), 3000);
         os.steps.clear();
