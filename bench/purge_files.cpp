@@ -2,16 +2,19 @@
 // went, how long the event loop had to wait at most, and how much memory it
 // took.
 //
-//   purge_files [--keep] TYPE PASSES PATH...
+//   purge_files [--keep] [--verify] [--no-name-hiding] TYPE PASSES PATH...
 //
 // TYPE is the purge type (0 to 2), PASSES the number of passes; each PATH is
 // a file or a folder whose files (not its subfolders) are purged. Files are
-// deleted after their last overwrite unless --keep is given. The folders are
+// deleted after their last overwrite unless --keep is given. --verify reads
+// the last overwrite back; --no-name-hiding removes files without first
+// overwriting their names (to measure what the hiding costs). The folders are
 // mapped to drive letters from P: on, as the program would see them.
 
 #include "app/MainState.h"
 #include "platform/Platform.h"
 #include "purge/ClusterSize.h"
+#include "purge/FileProc.h"
 #include "purge/FilePurge.h"
 #include "support/Seams.h"
 
@@ -31,7 +34,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: purge_files [--keep] TYPE PASSES PATH...\n");
+    std::fprintf(stderr, "usage: purge_files [--keep] [--verify] [--no-name-hiding] TYPE PASSES PATH...\n");
     return 2;
 }
 
@@ -40,10 +43,13 @@ int Usage() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    bool keep = false;
-    if (!args.isEmpty() && args.first() == QStringLiteral("--keep")) {
-        keep = true;
-        args.removeFirst();
+    bool keep = false, verify = false;
+    while (!args.isEmpty() && args.first().startsWith(QStringLiteral("--"))) {
+        const QString flag = args.takeFirst();
+        if (flag == QStringLiteral("--keep")) keep = true;
+        else if (flag == QStringLiteral("--verify")) verify = true;
+        else if (flag == QStringLiteral("--no-name-hiding")) FileProc::SetNameHiding(false);
+        else return Usage();
     }
     if (args.size() < 3) return Usage();
     bool okType = false, okPasses = false;
@@ -150,7 +156,8 @@ int main(int argc, char** argv) {
         // The callers purge pass by pass and ask for deletion on the last.
         for (int pass = 1; pass <= passes; ++pass) {
             qint16 code = 0;
-            FilePurge::VQesPurgeFile(path, qint16(type), 1, !keep && pass == passes, true, true, code);
+            FilePurge::VQesPurgeFile(path, qint16(type), 1, !keep && pass == passes, true, true, verify && pass == passes,
+                                     code);
             if (code != 0) {
                 results[code] += 1;
                 break;

@@ -57,6 +57,9 @@ bool KillFile(const platform::HeldFile& file, bool clearHidden, bool clearReadOn
 // (file.name follows) and that is no error. Never replaces another name.
 void HideBeforeDeletion(platform::HeldFile& file);
 
+// Benchmarks: off, HideBeforeDeletion does nothing (on by default).
+void SetNameHiding(bool on);
+
 // The lengths of the hiding names for a name of this length, in order:
 // n, n, n-1, ... 1, each a run of one character.
 QList<int> HidingLengths(int length);
