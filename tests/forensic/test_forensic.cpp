@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <ostream>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +40,9 @@ struct Fs {
     bool inPlace;     // an overwrite in place reaches the data
     bool fat;         // FAT: through fusefat where the kernel has no vfat
 };
+
+// Test names and messages show the kind, not the record's bytes.
+void PrintTo(const Fs& fs, std::ostream* out) { *out << fs.name; }
 
 bool RunTool(const QString& program, const QStringList& args, QString* output = nullptr, int timeoutMs = 120000) {
     QProcess p;
