@@ -21,3 +21,13 @@ median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { prin
 maximum() { tr ' ' '\n' | grep -v '^$' | sort -g | tail -1; }
 field() { sed -n "s/.*RESULT.* $1=\([0-9.]*\).*/\1/p" "$last_out"; }
 calc() { awk "BEGIN { printf \"%.${2:-1}f\", $1 }"; }
+# The sizes of $SMALL_FILES files of 50 to 128 KiB in small_sizes, the same
+# in every run.
+make_small_sizes() {
+    small_sizes=()
+    RANDOM=20240601
+    local i
+    for ((i = 0; i < SMALL_FILES; i++)); do
+        small_sizes+=($(( (RANDOM * 32768 + RANDOM) % (78 * 1024 + 1) + 50 * 1024 )))
+    done
+}

@@ -2,11 +2,13 @@
 // went, how long the event loop had to wait at most, and how much memory it
 // took.
 //
-//   purge_files [--keep] [--below-root] TYPE PASSES PATH...
+//   purge_files [--keep] [--below-root] [--verify] [--no-name-hiding] TYPE PASSES PATH...
 //
 // TYPE is the purge type (0 to 2), PASSES the number of passes; each PATH is
 // a file or a folder whose files (not its subfolders) are purged. Files are
-// deleted after their last overwrite unless --keep is given. The folders are
+// deleted after their last overwrite unless --keep is given. --verify reads
+// the last overwrite back; --no-name-hiding removes files without first
+// overwriting their names (to measure what the hiding costs). The folders are
 // mapped to drive letters from D: on, as the program would see them; with
 // --below-root the parents of the folders are, so that each file is reached
 // one folder below a drive's root, as a walk over subfolders reaches it.
@@ -14,6 +16,7 @@
 #include "app/MainState.h"
 #include "platform/Platform.h"
 #include "purge/ClusterSize.h"
+#include "purge/FileProc.h"
 #include "purge/FilePurge.h"
 #include "support/Seams.h"
 
@@ -33,7 +36,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: purge_files [--keep] [--below-root] TYPE PASSES PATH...\n");
+    std::fprintf(stderr, "usage: purge_files [--keep] [--below-root] [--verify] [--no-name-hiding] TYPE PASSES PATH...\n");
     return 2;
 }
 
@@ -42,12 +45,14 @@ int Usage() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    bool keep = false, belowRoot = false;
-    for (bool more = true; more && !args.isEmpty();) {
-        more = false;
-        if (args.first() == QStringLiteral("--keep")) keep = more = true;
-        if (args.first() == QStringLiteral("--below-root")) belowRoot = more = true;
-        if (more) args.removeFirst();
+    bool keep = false, verify = false, belowRoot = false;
+    while (!args.isEmpty() && args.first().startsWith(QStringLiteral("--"))) {
+        const QString flag = args.takeFirst();
+        if (flag == QStringLiteral("--keep")) keep = true;
+        else if (flag == QStringLiteral("--below-root")) belowRoot = true;
+        else if (flag == QStringLiteral("--verify")) verify = true;
+        else if (flag == QStringLiteral("--no-name-hiding")) FileProc::SetNameHiding(false);
+        else return Usage();
     }
     if (args.size() < 3) return Usage();
     bool okType = false, okPasses = false;
@@ -158,7 +163,8 @@ int main(int argc, char** argv) {
         // The callers purge pass by pass and ask for deletion on the last.
         for (int pass = 1; pass <= passes; ++pass) {
             qint16 code = 0;
-            FilePurge::VQesPurgeFile(path, qint16(type), 1, !keep && pass == passes, true, true, code);
+            FilePurge::VQesPurgeFile(path, qint16(type), 1, !keep && pass == passes, true, true, verify && pass == passes,
+                                     code);
             if (code != 0) {
                 results[code] += 1;
                 break;

@@ -35,12 +35,7 @@ BIG_MB=${BIG_MB:-1024}
 
 source "$here/bench_lib.sh"
 
-# The sizes of the small files, the same in every run.
-small_sizes=()
-RANDOM=20240601
-for ((i = 0; i < SMALL_FILES; i++)); do
-    small_sizes+=($(( (RANDOM * 32768 + RANDOM) % (78 * 1024 + 1) + 50 * 1024 )))
-done
+make_small_sizes
 small_bytes=0
 for s in "${small_sizes[@]}"; do small_bytes=$((small_bytes + s)); done
 

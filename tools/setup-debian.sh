@@ -5,11 +5,13 @@
 # x11-utils and openbox the check that windows stay in front of their owner;
 # libglib2.0-bin (gio) fills the desktop's trash as a file manager does;
 # dpkg-dev and file make the Debian package (dpkg-shlibdeps), appstream checks
-# its metainfo.
+# its metainfo; the mkfs tools and fusefat serve the forensic test on
+# file-system images.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev googletest fonts-dejavu-core xvfb xauth x11-utils openbox
-          util-linux mount passwd libglib2.0-bin dpkg-dev file appstream)
+          util-linux mount passwd libglib2.0-bin dpkg-dev file appstream
+          e2fsprogs xfsprogs btrfs-progs dosfstools fusefat)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -75,12 +75,33 @@ struct HeldFile {
     FileId id;
     qint64 length = 0;  // bytes, when resolved
     qint64 ioBlock = 0; // preferred I/O block size
+    qint64 links = 0;   // names of the file, when resolved
     bool held() const { return folder >= 0 && id.valid; }
 };
 
 enum class HostFolder { None, System, Home };
 
 enum class DriveKind { Unknown, NoRoot, Removable, Fixed, Network, CdRom, RamDisk };
+
+// A fact the system may not state: CannotTell where it does not say.
+enum class Tri { CannotTell, No, Yes };
+
+// What decides whether an overwrite in place reaches a drive's data.
+struct StorageFacts {
+    QByteArray fileSystem; // the kernel's name of its kind ("ext4"); empty: cannot tell
+    DriveKind kind = DriveKind::Unknown; // network and memory drives among them
+    Tri rotational = Tri::CannotTell; // its device spins (sysfs queue/rotational)
+    Tri encrypted = Tri::CannotTell;  // its device lies on a device-mapper crypt device
+};
+
+// Where a file's data lies, as far as the system tells (FIEMAP).
+struct FileLayout {
+    qint64 links = -1;                   // names of the file; -1: cannot tell
+    Tri shared = Tri::CannotTell;        // extents shared with other files (reflinks, snapshots)
+    Tri inlineData = Tri::CannotTell;    // data kept in the metadata, not in blocks of its own
+    Tri encoded = Tri::CannotTell;       // compressed or otherwise encoded on the disk
+    Tri unknownPlace = Tri::CannotTell;  // an extent whose place the system does not give
+};
 
 struct DiskSpace {
     qint64 clusterSize = 0;  // allocation unit of the file system, bytes
@@ -142,6 +163,8 @@ class Platform {
     virtual bool diskSpace(QChar letter, DiskSpace& space) const = 0;
     virtual DriveKind driveKind(QChar letter) const = 0;
     virtual QString volumeLabel(QChar letter) const = 0;
+    // The facts of the volume that holds the drive's root.
+    virtual StorageFacts storageFacts(QChar letter) const = 0;
     // The drive's Recycle Bin as a drive path ending in "\": its root's real
     // "$RECYCLE.BIN" folder when there is one, else the freedesktop trash of
     // that volume for this user. Empty when the drive has neither.
@@ -238,6 +261,20 @@ class Platform {
     // Removes the held file's name, checked right before: ESTALE when
     // another file is in its place, ENOENT when it is gone.
     virtual bool deleteHeld(const HeldFile& file, int& error) = 0;
+    // The held file's link count and extent flags.
+    virtual FileLayout heldLayout(const HeldFile& file) const = 0;
+    // Opens the held file for reading what its device holds: its cached
+    // pages are dropped first (and the cache bypassed where the file system
+    // allows). A handle >= 0 for readAt and closeFile, or a negative errno.
+    virtual int openHeldForReading(const HeldFile& file) = 0;
+    // Reads up to len bytes at offset; the number read or a negative error.
+    virtual qint64 readAt(int handle, qint64 offset, char* data, qint64 len) = 0;
+    // Gives the held file a new name in its folder, checked to be the held
+    // file right before; an existing name is never replaced (EEXIST).
+    // file.name follows the rename.
+    virtual bool renameHeld(HeldFile& file, const QByteArray& newName, int& error) = 0;
+    // Flushes the held folder, so a rename in it reaches the disk.
+    virtual bool flushHeldFolder(const HeldFile& file) = 0;
 
     // The same steps by path, each resolving the path on its own (for a
     // file met once, outside a purge).

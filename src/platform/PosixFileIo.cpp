@@ -238,6 +238,7 @@ bool PosixPlatform::holdFile(const QString& path, HeldFile& file, int& error) {
     file.id = {quint64(st.st_dev), quint64(st.st_ino), true};
     file.length = qint64(st.st_size);
     file.ioBlock = qint64(st.st_blksize);
+    file.links = qint64(st.st_nlink);
     return true;
 }
 

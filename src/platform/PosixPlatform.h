@@ -30,6 +30,7 @@ class PosixPlatform : public Platform {
     bool diskSpace(QChar letter, DiskSpace& space) const override;
     DriveKind driveKind(QChar letter) const override;
     QString volumeLabel(QChar letter) const override;
+    StorageFacts storageFacts(QChar letter) const override;
     QString recycleBinFolder(QChar letter) const override;
     bool isInRecycleBin(const QString& drivePath) const override;
     bool isTrashFolder(const QString& drivePath) const override;
@@ -69,6 +70,15 @@ class PosixPlatform : public Platform {
     bool flushHeld(const HeldFile& file) override;
     bool setHeldLength(const HeldFile& file, qint64 length) override;
     bool deleteHeld(const HeldFile& file, int& error) override;
+    FileLayout heldLayout(const HeldFile& file) const override;
+    int openHeldForReading(const HeldFile& file) override;
+    qint64 readAt(int handle, qint64 offset, char* data, qint64 len) override;
+    bool renameHeld(HeldFile& file, const QByteArray& newName, int& error) override;
+    bool flushHeldFolder(const HeldFile& file) override;
+    // The block device (major:minor) behind a device number, followed from
+    // a partition to its disk; where it is a device-mapper device, its
+    // slaves. The sysfs root is given for tests.
+    static Tri rotationalOf(const QByteArray& sysBlock, Tri* encrypted);
 
     QVariant userValue(const QString& key, const QVariant& fallback = {}) const override;
     void setUserValue(const QString& key, const QVariant& value) override;

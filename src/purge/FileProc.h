@@ -5,6 +5,7 @@
 
 #include "platform/Platform.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -45,5 +46,22 @@ bool KillFile(const QString& path, bool clearHidden, bool clearReadOnly, bool cl
 // that another file took its name, which is left alone.
 bool KillFile(const platform::HeldFile& file, bool clearHidden, bool clearReadOnly, bool clearSystem,
               bool* swapped = nullptr);
+
+// Before a purged file is removed: its name is overwritten in its folder by
+// renames to names of one repeated character, first twice of the same
+// length, then one character shorter each time down to one, each flushed
+// with the folder;
+// then its access and write times go to the earliest value the file system
+// keeps (not for a file with other names, whose times they share). Any step
+// that fails ends the hiding; the file keeps whatever name it has then
+// (file.name follows) and that is no error. Never replaces another name.
+void HideBeforeDeletion(platform::HeldFile& file);
+
+// Benchmarks: off, HideBeforeDeletion does nothing (on by default).
+void SetNameHiding(bool on);
+
+// The lengths of the hiding names for a name of this length, in order:
+// n, n, n-1, ... 1, each a run of one character.
+QList<int> HidingLengths(int length);
 
 } // namespace FileProc

@@ -3,6 +3,7 @@
 #include "app/MainState.h"
 #include "purge/ClusterSize.h"
 #include "purge/FileProc.h"
+#include "purge/ReadBack.h"
 #include "support/Seams.h"
 
 #include <QElapsedTimer>
@@ -308,8 +309,8 @@ namespace {
 
 // Every overwrite of every pass, then the deletion when asked for and all
 // went well. The arguments have been checked.
-qint16 RunOverwrites(const platform::HeldFile& file, qint16 purgeType, qint16 numberOfPasses, bool deleteFlag,
-                     qint32 blockSize) {
+qint16 RunOverwrites(platform::HeldFile& file, qint16 purgeType, qint16 numberOfPasses, bool deleteFlag,
+                     qint32 blockSize, bool verify = false) {
     lngWorkingFileLength = file.length;
     SeedFromClock();
     const QString letter = file.path.isEmpty() ? QString() : QString(file.path.at(0).toUpper());
@@ -330,6 +331,9 @@ qint16 RunOverwrites(const platform::HeldFile& file, qint16 purgeType, qint16 nu
             if (status != PurgeOk) break;
         }
     }
+    // The last block written is still the one prepared for this pass.
+    if (verify && status == PurgeOk && !sequence.isEmpty())
+        status = VerifyOverwrite(file, ranges, PatternBlock(sequence.last()));
     if (!deleteFlag || status != PurgeOk) return status;
 
     // Delete only what was overwritten: a file put in its place stays; a
@@ -337,8 +341,13 @@ qint16 RunOverwrites(const platform::HeldFile& file, qint16 purgeType, qint16 nu
     platform::Platform& os = platform::current();
     if (!os.stillHeld(file)) return os.kind(file.path) == platform::Kind::Missing ? PurgeOk : PurgeCannotOpen;
     ShrinkBeforeDeletion(file, ranges.last().second);
+    const QByteArray knownName = file.name;
+    FileProc::HideBeforeDeletion(file);
     bool swapped = false;
     if (FileProc::KillFile(file, true, true, true, &swapped)) return PurgeOk;
+    // Kept after all: the report names it, so it goes back to that name.
+    int error = 0;
+    if (!swapped && file.name != knownName) os.renameHeld(file, knownName, error);
     return swapped ? PurgeCannotOpen : PurgeNotDeleted;
 }
 
@@ -362,7 +371,7 @@ qint16 OverwriteFile(const QString& strFilePath, qint16 intPurgeType, qint16 int
 
 bool PurgeFileWithBlockSize(const QString& strFilePath, qint16 intPurgeType, qint16 intNumberOfPasses,
                             bool blnDeleteFlag, bool blnReadOnlyAllowed, bool blnSystemAllowed, qint32 lngBlockSize,
-                            qint16& intResultCode) {
+                            qint16& intResultCode, bool blnVerify) {
     // Arguments that make the purge impossible are refused before the file
     // is touched in any way.
     if (strFilePath.isEmpty()) intResultCode = PurgeEmptyPath;
@@ -375,7 +384,7 @@ bool PurgeFileWithBlockSize(const QString& strFilePath, qint16 intPurgeType, qin
     // Resolved once, without following a link at any depth: only a regular
     // file is purged, and every later step goes through the held handle.
     HeldGuard held;
-    const platform::HeldFile& file = held.file;
+    platform::HeldFile& file = held.file;
     if (!held.hold(strFilePath, {})) {
         intResultCode = PurgeCannotOpen;
         return false;
@@ -406,7 +415,7 @@ bool PurgeFileWithBlockSize(const QString& strFilePath, qint16 intPurgeType, qin
         return false;
     }
 
-    qint16 status = RunOverwrites(file, intPurgeType, intNumberOfPasses, blnDeleteFlag, lngBlockSize);
+    qint16 status = RunOverwrites(file, intPurgeType, intNumberOfPasses, blnDeleteFlag, lngBlockSize, blnVerify);
     const bool deleted = blnDeleteFlag && status == PurgeOk;
 
     // A kept file gets its length and time stamps back, but only when it is
@@ -422,13 +431,19 @@ bool PurgeFileWithBlockSize(const QString& strFilePath, qint16 intPurgeType, qin
 
 bool VQesPurgeFile(const QString& strFilePath, qint16 intPurgeType, qint16 intNumberOfPasses, bool blnDeleteFlag,
                    bool blnReadOnlyAllowed, bool blnSystemAllowed, qint16& intResultCode) {
+    return VQesPurgeFile(strFilePath, intPurgeType, intNumberOfPasses, blnDeleteFlag, blnReadOnlyAllowed,
+                         blnSystemAllowed, false, intResultCode);
+}
+
+bool VQesPurgeFile(const QString& strFilePath, qint16 intPurgeType, qint16 intNumberOfPasses, bool blnDeleteFlag,
+                   bool blnReadOnlyAllowed, bool blnSystemAllowed, bool blnVerify, qint16& intResultCode) {
     if (strFilePath.isEmpty()) {
         intResultCode = PurgeEmptyPath;
         return false;
     }
     const qint32 blockSize = GetClusterSize(QString(strFilePath.at(0).toUpper()));
     return PurgeFileWithBlockSize(strFilePath, intPurgeType, intNumberOfPasses, blnDeleteFlag, blnReadOnlyAllowed,
-                                  blnSystemAllowed, blockSize, intResultCode);
+                                  blnSystemAllowed, blockSize, intResultCode, blnVerify);
 }
 
 } // namespace FilePurge

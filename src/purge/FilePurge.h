@@ -40,6 +40,8 @@ enum PurgeResult : qint16 {
     PurgeInvalidType = -8,
     PurgeInvalidClusterSize = -9,
     PurgeRestoreSizeError = -11,
+    PurgeNotVerified = -12, // the last overwrite read back differs; the file is kept
+    PurgeUnreadable = -13,  // the last overwrite could not be read back; the file is kept
     PurgeReadOnly = -53,
     PurgeSystem = -54,
 };
@@ -55,10 +57,16 @@ constexpr qint64 kBytesPerWriteCall = qint64(1) << 20;
 bool VQesPurgeFile(const QString& strFilePath, qint16 intPurgeType, qint16 intNumberOfPasses, bool blnDeleteFlag,
                    bool blnReadOnlyAllowed, bool blnSystemAllowed, qint16& intResultCode);
 
+// The same, and with blnVerify the last overwrite of the last pass is read
+// back from the device and compared with what was written; a file that
+// does not read back as written is kept (PurgeNotVerified, PurgeUnreadable).
+bool VQesPurgeFile(const QString& strFilePath, qint16 intPurgeType, qint16 intNumberOfPasses, bool blnDeleteFlag,
+                   bool blnReadOnlyAllowed, bool blnSystemAllowed, bool blnVerify, qint16& intResultCode);
+
 // VQesPurgeFile with the block size given instead of taken from the drive.
 bool PurgeFileWithBlockSize(const QString& strFilePath, qint16 intPurgeType, qint16 intNumberOfPasses,
                             bool blnDeleteFlag, bool blnReadOnlyAllowed, bool blnSystemAllowed, qint32 lngBlockSize,
-                            qint16& intResultCode);
+                            qint16& intResultCode, bool blnVerify = false);
 
 // Runs every overwrite of every pass, then deletes the file when asked and
 // all went well. Returns the status of the last overwrite, or -1, -2, -4,

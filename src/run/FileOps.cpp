@@ -156,6 +156,10 @@ QString ResultText(qint16 intResult, const QString& strExtension) {
     case -53:
         return QStringLiteral(": file is a read-only file, not purged.") + QStringLiteral("\r\n") +
                QStringLiteral("(Perhaps file is in use by another program.)");
+    case -13:
+        return QStringLiteral(": overwritten, but it could not be read back to verify it, so it was kept.");
+    case -12:
+        return QStringLiteral(": overwritten, but it did not read back as written, so it was kept.");
     case -11:
         return QStringLiteral(": error when restoring filesize.");
     case -9:

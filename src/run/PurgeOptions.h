@@ -13,6 +13,9 @@ struct PurgeOptions {
     bool blnDeleteEmptyFolders = true;
     bool blnFolderNamesOnly = true;
     bool blnConfirm = false;
+    // Beyond the classic options: the last overwrite of each file is read
+    // back from the device before the file is deleted.
+    bool blnVerifyLastOverwrite = false;
 
     // The values every run starts from.
     void SetDefaults() { *this = PurgeOptions(); }

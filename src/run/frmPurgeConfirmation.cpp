@@ -2,6 +2,7 @@
 
 #include "app/MainState.h"
 #include "purge/ClusterSize.h"
+#include "purge/PurgeVerdict.h"
 #include "support/FormUi.h"
 
 #include <QEvent>
@@ -26,8 +27,16 @@ frmPurgeConfirmation::frmPurgeConfirmation(QWidget* parent) : QDialog(parent) {
     lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PlaceTw(lblMessage, 240, 180, kFormWidth - 480, 1800);
 
+    lblVerdict = new QLabel(this);
+    lblVerdict->setObjectName(QStringLiteral("lblVerdict"));
+    lblVerdict->setTextFormat(Qt::PlainText);
+    lblVerdict->setWordWrap(true);
+    lblVerdict->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PlaceTw(lblVerdict, 240, 2040, kFormWidth - 480, 900);
+    lblVerdict->setVisible(false);
+
     // Reading order: the options top to bottom, then the two buttons.
-    int top = 2100;
+    int top = 3000;
     const auto check = [this, &top](const QString& name, const QString& caption) {
         auto* c = new QCheckBox(caption, this);
         c->setObjectName(name);
@@ -50,6 +59,8 @@ frmPurgeConfirmation::frmPurgeConfirmation(QWidget* parent) : QDialog(parent) {
     chkDeleteEmptyFolders = check(QStringLiteral("chkDeleteEmptyFolders"), QStringLiteral("Delete empty folders"));
     chkDoNotDeletePurgedFiles = check(QStringLiteral("chkDoNotDeletePurgedFiles"),
                                       QStringLiteral("Do not delete purged files (only for testing)"));
+    chkVerifyLastOverwrite = check(QStringLiteral("chkVerifyLastOverwrite"),
+                                   QStringLiteral("Verify the last overwrite by reading it back"));
     chkPurgeSlackOnly = check(QStringLiteral("chkPurgeSlackOnly"), QStringLiteral("Purge slack area only"));
     chkPurgeSlackOnly->setVisible(false);
     top -= 360;
@@ -132,6 +143,9 @@ void frmPurgeConfirmation::Activate() {
     if (match >= 0) cboClusterSize->setCurrentIndex(match);
     fraClusterSize->setVisible(false);
     lblFileSystem->setVisible(false);
+    const QString verdict = strDriveLetter.isEmpty() ? QString() : PurgeVerdict::DriveVerdict(strDriveLetter.at(0));
+    lblVerdict->setText(verdict);
+    lblVerdict->setVisible(!verdict.isEmpty());
     cmdCancel->setFocus();
 }
 
@@ -145,6 +159,7 @@ void frmPurgeConfirmation::cmdDoPurge_Click() {
     blnFolderNamesOnly = chkFolderNamesOnly->isChecked();
     blnDeleteEmptyFolders = chkDeleteEmptyFolders->isChecked();
     blnConfirmFiles = chkConfirmFiles->isChecked();
+    blnVerifyLastOverwrite = chkVerifyLastOverwrite->isChecked();
     const QChar letter = strDriveLetter.isEmpty() ? QChar() : strDriveLetter.at(0).toUpper();
     const int index = letter.unicode() - u'A';
     if (index >= 0 && index < 26)

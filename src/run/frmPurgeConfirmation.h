@@ -37,6 +37,10 @@ class frmPurgeConfirmation : public QDialog, public PurgeOptions {
     QCheckBox* chkDeleteEmptyFolders = nullptr;
     QCheckBox* chkDoNotDeletePurgedFiles = nullptr;
     QCheckBox* chkPurgeSlackOnly = nullptr;
+    QCheckBox* chkVerifyLastOverwrite = nullptr;
+    // What an overwrite in place cannot reach on the selection's drive;
+    // hidden where it reaches everything.
+    QLabel* lblVerdict = nullptr;
     QFrame* fraClusterSize = nullptr;
     QComboBox* cboClusterSize = nullptr;
     QLabel* lblClusterSize = nullptr;

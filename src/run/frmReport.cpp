@@ -3,6 +3,7 @@
 #include "app/MainState.h"
 #include "app/frmMain.h"
 #include "platform/Platform.h"
+#include "purge/PurgeVerdict.h"
 #include "purge/frmTypeOfPurge.h"
 #include "speed/TimeEstimates.h"
 #include "run/FileOps.h"
@@ -25,6 +26,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 constexpr int kFormWidth = 10200;
 constexpr int kFormHeight = 5700;
+// Room for two or three lines of the drive's verdict above the report.
+constexpr int kVerdictHeight = 780;
 
 QString ForBox(const QString& text) {
     QString t = text;
@@ -39,6 +42,13 @@ QString Grouped(qint64 n) { return QLocale().toString(n); }
 frmReport::frmReport(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("frmReport"));
     setWindowTitle(QStringLiteral("Report"));
+
+    lblVerdict = new QLabel(this);
+    lblVerdict->setObjectName(QStringLiteral("lblVerdict"));
+    lblVerdict->setTextFormat(Qt::PlainText);
+    lblVerdict->setWordWrap(true);
+    lblVerdict->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblVerdict->setVisible(false);
 
     txbText = new QPlainTextEdit(this);
     txbText->setObjectName(QStringLiteral("txbText"));
@@ -102,14 +112,26 @@ frmReport& frmReport::instance() {
 
 void frmReport::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    LayOut();
+}
+
+void frmReport::LayOut() {
     const int inner = toTwips(height());
-    PlaceTw(txbText, 0, 0, toTwips(width()), std::max(600, inner - 1200));
+    const int verdict = lblVerdict->isVisibleTo(this) ? kVerdictHeight : 0;
+    PlaceTw(lblVerdict, 120, 60, toTwips(width()) - 240, verdict - 120);
+    PlaceTw(txbText, 0, verdict, toTwips(width()), std::max(600, inner - 1200 - verdict));
     for (QWidget* w : {static_cast<QWidget*>(cmdClose), static_cast<QWidget*>(cmdStop),
                        static_cast<QWidget*>(cmdCopyToClipboard), static_cast<QWidget*>(cmdPauseContinue)})
         MoveTw(w, LeftTw(w), inner - 950);
     MoveTw(lblDots, 4800, inner - 950 + 60);
     PlacePauseContinue();
     if (!lblPausedDone->text().isEmpty()) PlaceBelowButtons(lblPausedDone, cmdClose);
+}
+
+void frmReport::ShowVerdict(const QString& verdict) {
+    lblVerdict->setText(verdict);
+    lblVerdict->setVisible(!verdict.isEmpty());
+    LayOut();
 }
 
 void frmReport::PlacePauseContinue() {
@@ -399,6 +421,9 @@ void frmReport::ProcessFiles() {
     lngNumFilesPurged = 0;
     intNumFoldersRemoved = 0;
     dblTotalBytesPurged = 0;
+
+    // Beside the report, not in it: what the overwrite cannot reach here.
+    ShowVerdict(strNextDirPath.isEmpty() ? QString() : PurgeVerdict::DriveVerdict(strNextDirPath.at(0)));
 
     const frmTypeOfPurge& type = frmTypeOfPurge::instance();
     if (blnPurgeFiles) {

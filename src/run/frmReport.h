@@ -85,6 +85,9 @@ class frmReport : public QWidget {
     QPushButton* cmdCopyToClipboard = nullptr;
     QLabel* lblDots = nullptr;
     QLabel* lblPausedDone = nullptr;
+    // Above the report: what an overwrite in place cannot reach on the
+    // run's drive. Hidden where it reaches everything.
+    QLabel* lblVerdict = nullptr;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,6 +110,8 @@ class frmReport : public QWidget {
     void SetBoxText(const QString& text);
     void CaretToEnd();
     void PlacePauseContinue();
+    void ShowVerdict(const QString& verdict);
+    void LayOut();
     void PlaceBelowButtons(QLabel* label, QPushButton* button);
     void CopyReport(bool clearState);
     QString TimeStamp() const;

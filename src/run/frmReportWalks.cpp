@@ -8,6 +8,7 @@
 #include "app/MainState.h"
 #include "platform/Platform.h"
 #include "purge/FilePurge.h"
+#include "purge/PurgeVerdict.h"
 #include "purge/frmTypeOfPurge.h"
 #include "run/FileOps.h"
 #include "run/PurgeOptions.h"
@@ -241,6 +242,7 @@ void frmReport::VQesPurgeRecursive(const QString& strDirPath, const QString& str
 
                 bool purged = false;
                 qint64 length = 0;
+                QString notes; // where the file's own layout defeats the overwrite
                 if (intResult == 0) {
                     length = std::max<qint64>(0, file.size);
                     frmConfirmFiles& confirm = frmConfirmFiles::instance();
@@ -275,12 +277,16 @@ void frmReport::VQesPurgeRecursive(const QString& strDirPath, const QString& str
                                          true);
                             if (showMarks) AppendReport(QLatin1Char(' ') + QString(marks, QLatin1Char('_')), true);
                         }
+                        // Asked before: a deleted file has no layout to tell.
+                        if (!recycle) notes = PurgeVerdict::FileNotes(strCurrentFile);
                         int passesDone = 0;
                         for (int pass = 1; pass <= intNumPasses; ++pass) {
                             const bool blnDelete = pass == intNumPasses && !o.blnDoNotDeletePurgedFiles;
+                            const bool blnVerify = pass == intNumPasses && o.blnVerifyLastOverwrite;
                             qint16 code = 0;
                             FilePurge::VQesPurgeFile(strCurrentFile, intPurgeType, 1, blnDelete,
-                                                     o.blnOKToPurgeReadOnlyFiles, o.blnOKToPurgeSystemFiles, code);
+                                                     o.blnOKToPurgeReadOnlyFiles, o.blnOKToPurgeSystemFiles, blnVerify,
+                                                     code);
                             intResult = code;
                             if (!recycle && !blnReportBufferFull && !o.blnFolderNamesOnly && showMarks) {
                                 ChopBox(marks);
@@ -302,7 +308,16 @@ void frmReport::VQesPurgeRecursive(const QString& strDirPath, const QString& str
                 }
 
                 if (purged) {
-                    if (!recycle && !o.blnFolderNamesOnly) AppendReport(QStringLiteral(" purged"), false);
+                    if (!recycle && !o.blnFolderNamesOnly)
+                        AppendReport(o.blnVerifyLastOverwrite ? QStringLiteral(" purged (verified)")
+                                                              : QStringLiteral(" purged"),
+                                     false);
+                    if (!recycle && !notes.isEmpty()) {
+                        if (o.blnFolderNamesOnly)
+                            AppendReport(kCrLf + Shown(file.name) + QStringLiteral(": ") + notes + kCrLf, false);
+                        else
+                            AppendReport(QStringLiteral("; ") + notes, false);
+                    }
                     dblTotalBytesPurged += double(length);
                     ++lngNumFilesPurged;
                 } else if (!recycle) {

@@ -53,14 +53,16 @@ QByteArray FormatSetup(const Setup& s) {
     line(Number(s.intNumberOfPasses));
     for (int v : s.intOptions) line(Number(v));
     line(Number(s.lngOnlyBeforeThisJDN));
+    // Off, the file stays exactly as the sixteen-line files before it.
+    if (s.intVerifyLastOverwrite != 0) line(Number(s.intVerifyLastOverwrite));
     return out;
 }
 
 bool ParseSetup(const QByteArray& content, Setup& s) {
-    // Only the first sixteen lines matter; whatever follows is not read.
+    // Only the first seventeen lines matter; whatever follows is not read.
     QList<QByteArray> lines;
     qsizetype start = 0;
-    while (lines.size() < kLines && start < content.size()) {
+    while (lines.size() < kLinesWithVerify && start < content.size()) {
         qsizetype end = content.indexOf('\n', start);
         if (end < 0) end = content.size();
         QByteArray line = content.mid(start, end - start);
@@ -116,8 +118,15 @@ bool ParseSetup(const QByteArray& content, Setup& s) {
 
     if (ok) {
         r.intOptions = s.intOptions;
+        r.intVerifyLastOverwrite = 0;
+        bool verifyOk = true;
+        if (lines.size() >= kLinesWithVerify && !lines[kLines].trimmed().isEmpty()) {
+            qint64 n = 0;
+            verifyOk = IsText(lines[kLines]) && ReadNumber(lines[kLines], 0, 1, n);
+            if (verifyOk) r.intVerifyLastOverwrite = int(n);
+        }
         s = r;
-        return true;
+        return verifyOk;
     }
     s.intSubdirectories = 0;
     s.intDateRestriction = dateRead ? r.intDateRestriction : 0;

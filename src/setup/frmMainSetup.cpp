@@ -38,6 +38,7 @@ void frmMain::SaveSetup(const QString& strFilepath, bool& blnSuccess) {
     const auto boxes = OptionBoxes();
     for (size_t i = 0; i < boxes.size(); ++i) s.intOptions[i] = boxes[i]->isChecked() ? 1 : 0;
     s.lngOnlyBeforeThisJDN = lngOnlyBeforeThisJDN;
+    s.intVerifyLastOverwrite = frmPurgeConfirmation::instance().chkVerifyLastOverwrite->isChecked() ? 1 : 0;
     // Written whole or not at all: a save that fails leaves the old file.
     int error = 0;
     blnSuccess = platform::current().writeTextFileAtomic(strFilepath, SetupFile::FormatSetup(s), error);
@@ -61,6 +62,8 @@ void frmMain::LoadSetup(const QString& strFilepath, bool& blnSuccess) {
     }
     for (size_t i = 0; i < boxes.size(); ++i) boxes[i]->setChecked(s.intOptions[i] == 1);
     lngOnlyBeforeThisJDN = s.lngOnlyBeforeThisJDN;
+    // A file without the line (older ones, or one that failed before it) turns it off.
+    frmPurgeConfirmation::instance().chkVerifyLastOverwrite->setChecked(s.intVerifyLastOverwrite == 1);
 
     if (s.intSubdirectories != 0 && s.intSubdirectories != 1) blnSuccess = false;
     blnSubdirectories = s.intSubdirectories == 1;

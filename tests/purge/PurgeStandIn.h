@@ -40,6 +40,11 @@ class PurgeStandIn : public platform::PosixPlatform {
     int timeReads = 0;
     int timeWrites = 0;
     int diskQueries = 0;
+    // The removal's steps in order: "rename <name>", "flush folder",
+    // "times <seconds>", "delete <name>".
+    std::vector<QString> steps;
+    qint64 bytesReadBack = 0;
+    int readBackOpens = 0;
 
     // ---- How to record ----
     qint64 period = 4096;      // block size the uniform check uses (0: no check)
@@ -61,6 +66,15 @@ class PurgeStandIn : public platform::PosixPlatform {
     std::map<QChar, platform::DiskSpace> diskAnswers;
     std::map<QChar, bool> diskFails;
     std::function<void(int overwrite)> afterClose; // runs after each close
+    int failRenameCall = 0;           // 1-based rename that fails (0: none)
+    int renameCalls = 0;
+    bool failFolderFlush = false;
+    bool failSetTimes = false;
+    bool corruptReadBack = false;     // a read-back returns one byte changed
+    bool failReadBack = false;
+    std::map<QChar, platform::StorageFacts> factAnswers; // none -> the real ones
+    bool fakeLayout = false;          // heldLayout answers `layout`
+    platform::FileLayout layout;
 
     bool holdFile(const QString& path, platform::HeldFile& file, int& error) override {
         const bool ok = PosixPlatform::holdFile(path, file, error);
@@ -146,7 +160,46 @@ class PurgeStandIn : public platform::PosixPlatform {
 
     bool heldInUse(const platform::HeldFile& file) const override { return inUse || PosixPlatform::heldInUse(file); }
 
+    bool renameHeld(platform::HeldFile& file, const QByteArray& newName, int& error) override {
+        steps.push_back(QStringLiteral("rename ") + QString::fromUtf8(newName));
+        if (failRenameCall == ++renameCalls) {
+            error = 5; // EIO
+            return false;
+        }
+        const bool ok = PosixPlatform::renameHeld(file, newName, error);
+        if (!ok) steps.back() += QStringLiteral(" refused");
+        return ok;
+    }
+
+    bool flushHeldFolder(const platform::HeldFile& file) override {
+        steps.push_back(QStringLiteral("flush folder"));
+        return !failFolderFlush && PosixPlatform::flushHeldFolder(file);
+    }
+
+    platform::StorageFacts storageFacts(QChar letter) const override {
+        auto it = factAnswers.find(letter.toUpper());
+        return it != factAnswers.end() ? it->second : PosixPlatform::storageFacts(letter);
+    }
+
+    platform::FileLayout heldLayout(const platform::HeldFile& file) const override {
+        return fakeLayout ? layout : PosixPlatform::heldLayout(file);
+    }
+
+    int openHeldForReading(const platform::HeldFile& file) override {
+        ++readBackOpens;
+        return PosixPlatform::openHeldForReading(file);
+    }
+
+    qint64 readAt(int handle, qint64 offset, char* data, qint64 len) override {
+        if (failReadBack) return -5; // EIO
+        const qint64 n = PosixPlatform::readAt(handle, offset, data, len);
+        if (n > 0) bytesReadBack += n;
+        if (n > 0 && corruptReadBack) data[n / 2] = char(data[n / 2] ^ 0x01);
+        return n;
+    }
+
     bool deleteHeld(const platform::HeldFile& file, int& error) override {
+        steps.push_back(QStringLiteral("delete ") + QString::fromUtf8(file.name));
         ++deleteAttempts;
         attributesAtDelete = PosixPlatform::heldAttributes(file);
         if (failDeletes > 0) {
@@ -170,6 +223,8 @@ class PurgeStandIn : public platform::PosixPlatform {
 
     bool setHeldTimes(const platform::HeldFile& file, const platform::FileTimes& times) override {
         ++timeWrites;
+        steps.push_back(QStringLiteral("times ") + QString::number(times.lastWrite.sec));
+        if (failSetTimes) return false;
         return PosixPlatform::setHeldTimes(file, times);
     }
 

@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QTest>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -50,6 +51,12 @@ class RunStandIn : public platform::PosixPlatform {
         return inventSwapFiles ? swapFiles : PosixPlatform::activeSwapFiles();
     }
     QDateTime now() const override { return clock; }
+
+    std::map<QChar, platform::StorageFacts> factAnswers; // none -> the real ones
+    platform::StorageFacts storageFacts(QChar letter) const override {
+        auto it = factAnswers.find(letter.toUpper());
+        return it != factAnswers.end() ? it->second : PosixPlatform::storageFacts(letter);
+    }
 };
 
 class RunTest : public ::testing::Test {
@@ -84,7 +91,7 @@ class RunTest : public ::testing::Test {
         frmPurgeConfirmation& c = confirmation();
         for (QCheckBox* b : {c.chkConfirmFiles, c.chkOKToPurgeSystemFiles, c.chkOKToPurgeSensitiveFiles,
                              c.chkOKToPurgeReadOnlyFiles, c.chkFolderNamesOnly, c.chkDeleteEmptyFolders,
-                             c.chkDoNotDeletePurgedFiles})
+                             c.chkDoNotDeletePurgedFiles, c.chkVerifyLastOverwrite})
             b->setChecked(false);
         c.cboClusterSize->setCurrentIndex(3);
     }

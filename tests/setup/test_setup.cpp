@@ -416,3 +416,41 @@ TEST(SetupAtomicWrite, ReplacesAFileButNeverALinkOrItsTarget) {
     EXPECT_FALSE(p.writeTextFileAtomic(drive.path(QStringLiteral("via\\b.usr")), "x", error));
     EXPECT_FALSE(QFileInfo::exists(drive.native(QStringLiteral("real/b.usr"))));
 }
+
+// The read-back option is a seventeenth line, written only when it is on:
+// with it off the file is the sixteen lines it always was, and a file of
+// sixteen lines turns it off.
+TEST_F(SetupTest, VerificationIsASeventeenthLineOlderFilesLack) {
+    QCheckBox* verify = frmPurgeConfirmation::instance().chkVerifyLastOverwrite;
+    SetEveryValue(QStringLiteral("T:\\v"));
+    const QString path = drive.path(QStringLiteral("v.vqs"));
+    bool ok = false;
+    verify->setChecked(false);
+    form->SaveSetup(path, ok);
+    ASSERT_TRUE(ok);
+    const QByteArray sixteen = ReadNative(drive.native(QStringLiteral("v.vqs")));
+    EXPECT_EQ(sixteen.count("\r\n"), 16);
+    verify->setChecked(true);
+    form->SaveSetup(path, ok);
+    ASSERT_TRUE(ok);
+    const QByteArray seventeen = ReadNative(drive.native(QStringLiteral("v.vqs")));
+    EXPECT_EQ(seventeen, sixteen + " 1 \r\n");
+
+    struct Case {
+        QByteArray tail;
+        bool ok, on;
+    };
+    for (const Case& c : {Case{"", true, false}, Case{" 1 \r\n", true, true}, Case{"0\r\n", true, false},
+                          Case{"\r\n", true, false}, Case{" 7 \r\n", false, false}, Case{"yes\r\n", false, false}}) {
+        const QString file = drive.makeFile(QStringLiteral("c.vqs"), sixteen + c.tail);
+        verify->setChecked(!c.on);
+        form->ResetToDefaults();
+        SetChecked({});
+        form->LoadSetup(file, ok);
+        EXPECT_EQ(ok, c.ok) << c.tail.toStdString();
+        EXPECT_EQ(verify->isChecked(), c.on) << c.tail.toStdString();
+        // The sixteen values load as they always did.
+        ExpectEveryValue(QStringLiteral("T:\\v"));
+    }
+    verify->setChecked(false);
+}
