@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,7 +107,41 @@ TempDrive::TempDrive(QChar letter, const QString& nativeBase)
     if (dir_.isValid()) platform::current().mapDrive(letter_, dir_.path());
 }
 
-TempDrive::~TempDrive() { platform::current().unmapDrive(letter_); }
+namespace {
+
+// Removes what a folder holds by the names' own bytes: QDir cannot remove a
+// name that is not valid in the locale's encoding. Links are removed, never
+// followed.
+void RemoveContents(int folder) {
+    DIR* dir = ::fdopendir(folder);
+    if (!dir) {
+        ::close(folder);
+        return;
+    }
+    while (dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            ::fchmodat(::dirfd(dir), e->d_name, 0700, 0);
+            const int sub = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) RemoveContents(sub);
+            ::unlinkat(::dirfd(dir), e->d_name, AT_REMOVEDIR);
+        } else {
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+TempDrive::~TempDrive() {
+    platform::current().unmapDrive(letter_);
+    if (!dir_.isValid()) return;
+    const int root = ::open(QFile::encodeName(dir_.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (root >= 0) RemoveContents(root);
+}
 
 QString TempDrive::path(const QString& relative) const {
     QString r = relative;
