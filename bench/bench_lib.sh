@@ -31,3 +31,19 @@ make_small_sizes() {
         small_sizes+=($(( (RANDOM * 32768 + RANDOM) % (78 * 1024 + 1) + 50 * 1024 )))
     done
 }
+
+# A tree of the small files (small_sizes) spread over FOLDERS folders d0, d1,
+# ..., each file cut from $template.
+write_small_tree() { # DIR FOLDERS
+    local dir=$1 folders=$2 i=0 f s
+    rm -rf "$dir"; mkdir -p "$dir"
+    for ((f = 0; f < folders; f++)); do mkdir -p "$dir/d$f"; done
+    for s in "${small_sizes[@]}"; do head -c "$s" "$template" >"$dir/d$((i % folders))/f$i"; i=$((i + 1)); done
+    sync
+}
+
+# Says whether a goal (an awk condition) was met; any miss makes the run fail.
+fail=0
+goal() {
+    if awk "BEGIN { exit !($2) }"; then echo "   goal met:    $1"; else echo "   GOAL MISSED: $1"; fail=1; fi
+}

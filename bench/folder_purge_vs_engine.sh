@@ -30,23 +30,11 @@ PURGE_FOLDERS=20
 
 source "$here/bench_lib.sh"
 
-sizes=()
-RANDOM=20240601
-for ((i = 0; i < PURGE_FILES; i++)); do sizes+=($(( (RANDOM * 32768 + RANDOM) % (78 * 1024 + 1) + 50 * 1024 ))); done
-
-write_tree() {
-    local dir=$1 i=0
-    rm -rf "$dir"; mkdir -p "$dir"
-    for ((f = 0; f < PURGE_FOLDERS; f++)); do mkdir -p "$dir/d$f"; done
-    for s in "${sizes[@]}"; do head -c "$s" "$template" >"$dir/d$((i % PURGE_FOLDERS))/f$i"; i=$((i + 1)); done
-    sync
-}
+SMALL_FILES=$PURGE_FILES
+make_small_sizes
+write_tree() { write_small_tree "$1" "$PURGE_FOLDERS"; }
 
 echo "Machine: $(nproc) CPUs, $(uname -r); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-fail=0
-goal() {
-    if awk "BEGIN { exit !($2) }"; then echo "   goal met:    $1"; else echo "   GOAL MISSED: $1"; fail=1; fi
-}
 
 for place in disk shm; do
     base=$DISK_DIR; [[ $place == shm ]] && base=$SHM_DIR

@@ -53,11 +53,6 @@ ps -eo pcpu,comm --sort=-pcpu | sed -n '2,6p' | sed 's/^/   /'
 echo "Engine: $purge"
 echo
 
-fail=0
-goal() { # text, condition
-    if awk "BEGIN { exit !($2) }"; then echo "   goal met:    $1"; else echo "   GOAL MISSED: $1"; fail=1; fi
-}
-
 rss_values=()
 for place in disk shm; do
     base=$DISK_DIR; [[ $place == shm ]] && base=$SHM_DIR
