@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
@@ -69,23 +70,41 @@ bool KernelHas(const QByteArray& fs) {
 // A mounted image; unmounted (and its loop device freed) however the test ends.
 class Mounted {
   public:
-    Mounted(const QString& image, const QString& point, bool fuse) : point_(point), fuse_(fuse) {
+    Mounted(const QString& image, const QString& point, bool fuse) : image_(image), point_(point), fuse_(fuse) {
         QDir().mkpath(point);
         ok_ = fuse ? RunTool(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), image, point})
                    : RunTool(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, point});
     }
     ~Mounted() { unmount(); }
     bool ok() const { return ok_; }
+    // A mount can be busy for a moment after the last file closed (another
+    // test's tools, the FUSE daemon's own work): tried again for a while.
     bool unmount() {
         if (!ok_) return true;
-        ::sync();
-        const bool done = fuse_ ? RunTool(QStringLiteral("fusermount"), {QStringLiteral("-u"), point_})
-                                : RunTool(QStringLiteral("umount"), {point_});
-        if (done) ok_ = false;
-        return done;
+        for (int attempt = 0; attempt < 40 && ok_; ++attempt) {
+            ::sync();
+            const bool done = fuse_ ? RunTool(QStringLiteral("fusermount"), {QStringLiteral("-u"), point_})
+                                    : RunTool(QStringLiteral("umount"), {point_});
+            if (done) ok_ = false;
+            else QThread::msleep(250);
+        }
+        // The FUSE daemon writes the image until it has ended.
+        for (int wait = 0; !ok_ && fuse_ && wait < 200 && DaemonRunning(); ++wait) QThread::msleep(50);
+        return !ok_;
     }
 
   private:
+    bool DaemonRunning() const {
+        const QByteArray image = QFile::encodeName(image_);
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmd(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+            if (!cmd.open(QIODevice::ReadOnly)) continue;
+            const QByteArray line = cmd.readAll();
+            if (line.contains("fusefat") && line.contains(image)) return true;
+        }
+        return false;
+    }
+    QString image_;
     QString point_;
     bool fuse_ = false;
     bool ok_ = false;
