@@ -364,7 +364,9 @@ void frmMain::ResolveNextRunSetupFile() {
         for (const QString& part : parts) {
             path += part + QLatin1Char('\\');
             int error = 0;
-            if (p.kind(path) != platform::Kind::Folder && !p.createFolder(path, error)) {
+            // Another start of the program may create it at the same moment.
+            if (p.kind(path) != platform::Kind::Folder && !p.createFolder(path, error) &&
+                p.kind(path) != platform::Kind::Folder) {
                 folder.clear();
                 break;
             }

@@ -11,7 +11,9 @@
 
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 namespace {
 
@@ -126,6 +128,34 @@ TEST(MainWindowSetupPath, FallsBackWhenThereIsNoApplicationDataFolder) {
         const QString folder = file.left(file.lastIndexOf(QLatin1Char('\\')));
         EXPECT_EQ(p.kind(folder), platform::Kind::Folder) << folder.toStdString();
         EXPECT_TRUE(QFileInfo(platform::Platform::decodeName(p.toNative(folder))).isWritable());
+    }
+    frmMain::SetEndHandler(nullptr);
+    platform::install(nullptr);
+}
+
+// Two starts at once: the other one creates the maker's folder between our
+// look and our own creation, which then fails with "exists".
+TEST(MainWindowSetupPath, KeepsTheMakersFolderThatAnotherStartCreatedFirst) {
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    class RacingStart : public platform::PosixPlatform {
+      public:
+        QString data;
+        QString appDataFolder() const override { return toDrivePath(data) + QLatin1Char('\\'); }
+        bool createFolder(const QString& path, int& error) override {
+            PosixPlatform::createFolder(path, error);
+            error = EEXIST;
+            return false;
+        }
+    } p;
+    p.data = dataHome.path();
+    p.loadDefaultDriveMap();
+    platform::install(&p);
+    frmMain::SetEndHandler([]() {});
+    {
+        frmMain form;
+        ASSERT_TRUE(form.Startup());
+        EXPECT_EQ(form.strNextRunSetupFile, p.appDataFolder() + QStringLiteral("Quorlane Works\\veldrane.usr"));
     }
     frmMain::SetEndHandler(nullptr);
     platform::install(nullptr);
