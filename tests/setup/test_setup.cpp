@@ -3,13 +3,14 @@
 #include "TestSupport.h"
 
 #include "app/frmMain.h"
-#include "platform/Platform.h"
+#include "platform/PosixPlatform.h"
 #include "purge/frmTypeOfPurge.h"
 #include "run/frmPurgeConfirmation.h"
 #include "setup/SetupFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <csignal>
@@ -44,8 +45,24 @@ QByteArray Lines(std::initializer_list<const char*> lines) {
     return out;
 }
 
+// The next-run setup in a folder of this test's own: test programs run side
+// by side, and every start of the program reads that file.
+class OwnDataFolder : public platform::PosixPlatform {
+  public:
+    OwnDataFolder() {
+        loadDefaultDriveMap();
+        platform::install(this);
+    }
+    ~OwnDataFolder() override { platform::install(nullptr); }
+    QString appDataFolder() const override { return toDrivePath(data_.path()) + QLatin1Char('\\'); }
+
+  private:
+    QTemporaryDir data_;
+};
+
 class SetupTest : public ::testing::Test {
   protected:
+    OwnDataFolder dataFolder;
     TempDrive drive{QLatin1Char('T')};
     std::unique_ptr<frmMain> form;
 
