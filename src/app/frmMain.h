@@ -193,6 +193,7 @@ class frmMain : public QWidget, public MainState {
     bool ContinueFolderPurge(const QString& strCaption, const QString& strProgress);
     bool LabelIsDue(bool blnForce) const;
     void ShowFolderPurgeLabel(const QString& strText);
+    void ShowFolderCountLabel();
     bool SelectedForFolderPurge(const QString& strPath) const;
     qint64 lngFolderLabelShownAt = -1000;
     void BuildControls();

@@ -78,6 +78,15 @@ void frmMain::ShowFolderPurgeLabel(const QString& strText) {
     lblPurgeFoldersMessage->raise();
 }
 
+// The count so far, in the tens the counting label moves in.
+void frmMain::ShowFolderCountLabel() {
+    const qint32 shown = lngFolderPurgeCount - lngFolderPurgeCount % 10;
+    if (shown <= 0) return;
+    lngFolderLabelShownAt = MonotonicMs();
+    SetCaption(lblPurgeFoldersMessage,
+               QStringLiteral("Now counting number of files to purge:") + QLatin1Char(' ') + QString::number(shown));
+}
+
 // A subfolder is walked when it is a selected folder or lies below one; a
 // sibling whose name merely begins like a selected one is not.
 bool frmMain::SelectedForFolderPurge(const QString& strPath) const {
@@ -127,9 +136,9 @@ void frmMain::VQesPurgeRecursive2(const QString& strFolder, qint16 intSelectedFo
 
         if (blnCountingOnly) {
             ++lngFolderPurgeCount;
-            if (lngFolderPurgeCount % 10 == 0)
-                SetCaption(lblPurgeFoldersMessage, QStringLiteral("Now counting number of files to purge:") +
-                                                       QLatin1Char(' ') + QString::number(lngFolderPurgeCount));
+            // Laying the label out costs more than counting ten files; the
+            // count it must end on is shown once the walk is through.
+            if (lngFolderPurgeCount % 10 == 0 && LabelIsDue(false)) ShowFolderCountLabel();
             continue;
         }
 
@@ -182,4 +191,5 @@ void frmMain::VQesPurgeRecursive2(const QString& strFolder, qint16 intSelectedFo
         if (!os.removeEmptyFolder(sub.path, removeError))
             intFoldersNotRemoved = qint16(qMin(intFoldersNotRemoved + 1, 32767));
     }
+    if (blnCountingOnly && topFolder) ShowFolderCountLabel();
 }

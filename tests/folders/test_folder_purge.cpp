@@ -7,6 +7,7 @@
 #include "purge/frmTypeOfPurge.h"
 #include "run/frmReport.h"
 #include "selection/frmSelectSubfolders.h"
+#include "support/FormUi.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -149,6 +150,28 @@ TEST_F(FolderPurgeTest, CountOfFilesIsInWordsUpToTwentyOneAndInDigitsAbove) {
     }
     EXPECT_TRUE(Exists(QStringLiteral("top/a/0.txt"))); // cancelled: nothing purged
     EXPECT_TRUE(form->cmdSpecifyDirectory[1]->isEnabled());
+}
+
+// The counting pass on its own: the label moves in tens, ends on the last
+// ten reached, and nothing is touched.
+TEST_F(FolderPurgeTest, CountingLabelEndsOnTheLastTenReached) {
+    for (const auto& [total, label] : {std::pair{9, QString()},
+                                       std::pair{25, QStringLiteral("Now counting number of files to purge: 20")}}) {
+        for (int i = 0; i < total; ++i) drive.makeFile(QStringLiteral("top%1/s%2/%3.txt").arg(total).arg(i % 3).arg(i), 1);
+        form->strTopFolder = drive.path(QStringLiteral("top%1").arg(total));
+        form->strSelectedFolders.clear();
+        for (int i = 0; i < 3; ++i) form->strSelectedFolders << form->strTopFolder + QStringLiteral("\\s%1").arg(i);
+        form->intNumSelectedFolders = 3;
+        SetCaption(form->lblPurgeFoldersMessage, QString());
+        form->lngFolderPurgeCount = 0;
+        form->blnStop = false;
+        form->blnCountingOnly = true;
+        form->VQesPurgeRecursive2(form->strTopFolder, 1, kTitle);
+        form->blnCountingOnly = false;
+        EXPECT_EQ(form->lngFolderPurgeCount, total);
+        EXPECT_EQ(form->lblPurgeFoldersMessage->text(), label);
+        EXPECT_TRUE(Exists(QStringLiteral("top%1/s0/0.txt").arg(total)));
+    }
 }
 
 TEST_F(FolderPurgeTest, WindowsAndProgramFilesAreWarnedAbout) {
