@@ -94,7 +94,18 @@ int Stacking(frmMain& main, const QString& out) {
                 std::printf("the dialog dropped behind the main window\n");
                 failures++;
             }
-            const QPoint off = box->frameGeometry().center() - dialog->frameGeometry().center();
+            // Client areas, not frames: Qt works the frame margins out from the
+            // window manager's frame, and under load it has been seen to take
+            // them while the frame was still being built (the box's left
+            // margin as wide as the box) with both windows rightly placed.
+            const QPoint off = box->geometry().center() - dialog->geometry().center();
+            const auto show = [](const char* what, const QRect& r) {
+                std::printf("  %s %d,%d %dx%d\n", what, r.x(), r.y(), r.width(), r.height());
+            };
+            show("box", box->geometry());
+            show("box frame", box->frameGeometry());
+            show("dialog", dialog->geometry());
+            show("dialog frame", dialog->frameGeometry());
             std::printf("  box centre off the dialog's by (%d,%d)\n", off.x(), off.y());
             if (off.manhattanLength() > 40) {
                 std::printf("the box is not centred on the dialog\n");
