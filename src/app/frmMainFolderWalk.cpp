@@ -21,6 +21,8 @@
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+// Purging this much takes long enough that the label must name the file.
+constexpr qint64 kLongFileBytes = 8LL << 20;
 const QString kContinue = QStringLiteral("Click 'OK' to continue, or 'Cancel' to terminate this operation.");
 
 QString WithBackslash(const QString& path) {
@@ -144,7 +146,10 @@ void frmMain::VQesPurgeRecursive2(const QString& strFolder, qint16 intSelectedFo
 
         // A hidden file needs nothing here: the engine clears the attributes
         // of the file it holds before it deletes it.
-        if (LabelIsDue(i == 0)) {
+        // The first file of the pass replaces the count at once, and a large
+        // file, which takes long, is always named; the others wait their turn.
+        const bool firstOfPass = i == 0 && report.lngNumFilesPurged == 0;
+        if (LabelIsDue(firstOfPass || file.size >= kLongFileBytes)) {
             bool shortened = false;
             ShowFolderPurgeLabel(FolderPurgeProgress() + QStringLiteral("Now purging") + QLatin1Char(':') + kCrLf +
                                  StrProc::ShortenWithEllipsis(platform::Platform::shownName(file.path), 65, shortened));

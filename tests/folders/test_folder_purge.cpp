@@ -174,6 +174,35 @@ TEST_F(FolderPurgeTest, CountingLabelEndsOnTheLastTenReached) {
     }
 }
 
+// The purge label waits its turn between small files (whether b.txt is named
+// depends on the clock), but the first file and a large file, which takes
+// long, are named while they are purged.
+TEST_F(FolderPurgeTest, PurgeLabelNamesALargeFileAtOnce) {
+    drive.makeFile(QStringLiteral("top/s/a.txt"), 1);
+    drive.makeFile(QStringLiteral("top/s/b.txt"), 1);
+    drive.makeFile(QStringLiteral("top/s/c.bin"), 8 << 20);
+    form->strTopFolder = drive.path(QStringLiteral("top"));
+    form->strSelectedFolders = QStringList{form->strTopFolder + QStringLiteral("\\s")};
+    form->intNumSelectedFolders = 1;
+    form->lngFolderPurgeCount = 3;
+    form->blnStop = false;
+    form->blnCountingOnly = false;
+    frmReport::instance().lngNumFilesPurged = 0;
+    QStringList shown;
+    const DoEventsHook previous = SetDoEventsHook([&]() {
+        const QString text = form->lblPurgeFoldersMessage->text();
+        if (!text.isEmpty() && (shown.isEmpty() || shown.last() != text)) shown << text;
+    });
+    form->VQesPurgeRecursive2(form->strTopFolder, 1, kTitle);
+    SetDoEventsHook(previous);
+    EXPECT_EQ(frmReport::instance().lngNumFilesPurged, 3);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().endsWith(QStringLiteral("\\a.txt"))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.last().startsWith(QStringLiteral("2 files purged (66% of 3). Now purging:\r\n")));
+    EXPECT_TRUE(shown.last().endsWith(QStringLiteral("\\c.bin"))) << shown.last().toStdString();
+    EXPECT_FALSE(Exists(QStringLiteral("top/s")));
+}
+
 TEST_F(FolderPurgeTest, WindowsAndProgramFilesAreWarnedAbout) {
     drive.makeFile(QStringLiteral("Windows/System32/k.dll"), 1);
     drive.makeFile(QStringLiteral("Program Files/App/a.exe"), 1);
