@@ -98,10 +98,19 @@ void install(Platform* instance) { installedInstance() = instance; }
 // (U+DC00 + byte), as Python's "surrogateescape" does. Valid UTF-8 never
 // decodes to a lone surrogate, so such a name cannot equal another one.
 QString Platform::decodeName(const QByteArray& bytes) {
-    QString out;
-    out.reserve(bytes.size());
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
+    // Most names are plain ASCII: one widening copy, then the few characters
+    // a Windows path cannot hold moved to their carriers.
+    if (isPlainAscii(bytes)) {
+        QString out = QString::fromLatin1(bytes);
+        QChar* d = out.data();
+        for (qsizetype i = 0; i < n; ++i)
+            if (isUnshowable(s[i])) d[i] = QChar(ushort(kPrivateBase + s[i]));
+        return out;
+    }
+    QString out;
+    out.reserve(n);
     for (qsizetype i = 0; i < n;) {
         const unsigned char b = s[i];
         if (b < 0x80) {
@@ -128,6 +137,12 @@ QString Platform::decodeName(const QByteArray& bytes) {
         i += len;
     }
     return out;
+}
+
+bool Platform::isPlainAscii(const QByteArray& bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
 QByteArray Platform::encodeName(const QString& name) {

@@ -150,6 +150,8 @@ class Platform {
     // code, so it lists and matches like any other name.
     static QString decodeName(const QByteArray& bytes);
     static QByteArray encodeName(const QString& name);
+    // Bytes all below 0x80: such a name decodes and encodes back unchanged.
+    static bool isPlainAscii(const QByteArray& bytes);
     // A name or drive path as the user is shown it: the real characters.
     static QString shownName(const QString& name);
     // Text in files the program writes itself (setup files): UTF-8, with the

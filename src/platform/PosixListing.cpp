@@ -99,7 +99,7 @@ bool PosixPlatform::listFolder(const QString& folder, Listing& out, int& error) 
         list.reserve(qsizetype(items.size()));
         for (const Item& it : items) {
             const QString name = decodeName(it.name);
-            if (encodeName(name) != it.name) {
+            if (!isPlainAscii(it.name) && encodeName(name) != it.name) {
                 ++out.others;
                 continue;
             }

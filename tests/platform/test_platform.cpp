@@ -103,6 +103,8 @@ class PlatformTest : public ::testing::Test {
 TEST(PlatformNames, BytesRoundTripAndInvalidNamesNeverCollide) {
     const QByteArray cases[] = {
         "plain.txt",
+        "backup 10:30.log",               // ASCII that a Windows path cannot hold
+        "a\\b*c?\"<>|\x01\x1f",
         "Gr\xc3\xbc\xc3\x9f" "e.doc",     // valid two-byte UTF-8
         "\xf0\x9f\x98\x80 smile",         // four bytes: a surrogate pair
         "caf\xe9",                        // Latin-1 byte
@@ -116,6 +118,7 @@ TEST(PlatformNames, BytesRoundTripAndInvalidNamesNeverCollide) {
         const QString name = Platform::decodeName(b);
         EXPECT_EQ(Platform::encodeName(name), b) << b.toHex().constData();
     }
+    EXPECT_EQ(Platform::decodeName("a:b\x01"), QStringLiteral("a") + QChar(0xF03A) + QStringLiteral("b") + QChar(0xF001));
     EXPECT_EQ(Platform::decodeName("caf\xe9"), QString(QStringLiteral("caf")) + QChar(0xDCE9));
     EXPECT_NE(Platform::decodeName("caf\xe9"), Platform::decodeName("caf\xc3\xa9"));
     EXPECT_EQ(Platform::decodeName("caf\xc3\xa9"), QStringLiteral("café"));
