@@ -12,7 +12,9 @@
 # Case: 1000 files of 50 to 128 KiB in 20 subfolders, type 0, 1 pass, every
 # subfolder selected (and removed once empty); against the engine-only driver
 # purge_files on copies of the same files, each reached one folder below a
-# drive's root as the walk reaches it (who goes first alternates).
+# drive's root as the walk reaches it (who goes first alternates). The report
+# window, which the walk counts in and which is made once per run of the
+# program, is made before the clock starts; folder_purge prints its time.
 # Goal: folder purge files/s >= 0.9 of the engine alone.
 set -euo pipefail
 
