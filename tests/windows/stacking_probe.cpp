@@ -95,9 +95,9 @@ int Stacking(frmMain& main, const QString& out) {
                 failures++;
             }
             // Client areas, not frames: Qt works the frame margins out from the
-            // window manager's frame, and under load it has been seen to take
-            // them while the frame was still being built (the box's left
-            // margin as wide as the box) with both windows rightly placed.
+            // window manager's frame window, and under load it once gave
+            // frames 241 pixels apart while both windows stood where they
+            // stand in every other run, the box centred on the dialog.
             const QPoint off = box->geometry().center() - dialog->geometry().center();
             const auto show = [](const char* what, const QRect& r) {
                 std::printf("  %s %d,%d %dx%d\n", what, r.x(), r.y(), r.width(), r.height());
