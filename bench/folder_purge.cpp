@@ -76,13 +76,14 @@ int main(int argc, char** argv) {
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     SetDoEventsHook(nullptr);
 
-    const qint32 files = form.lngFolderPurgeCount;
-    const qint32 purged = frmReport::instance().lngNumFilesPurged;
-    std::printf("folder purge: files %d, purged %d, folders kept %d, %.3f s (counting %.3f s), %.1f files/s, "
+    const qint64 files = form.lngFolderPurgeCount;
+    const qint64 purged = frmReport::instance().lngNumFilesPurged;
+    std::printf("folder purge: files %lld, purged %lld, folders kept %lld, %.3f s (counting %.3f s), %.1f files/s, "
                 "longest event gap %.1f ms; the report window made before, in %.1f ms\n",
-                files, purged, form.intFoldersNotRemoved, seconds, countingSeconds, seconds > 0 ? files / seconds : 0.0,
-                double(longestGapNs) / 1e6, reportWindowMs);
-    std::printf("RESULT seconds=%.4f files=%d files_per_s=%.2f gap_ms=%.2f\n", seconds, files,
-                seconds > 0 ? files / seconds : 0.0, double(longestGapNs) / 1e6);
+                static_cast<long long>(files), static_cast<long long>(purged),
+                static_cast<long long>(form.intFoldersNotRemoved), seconds, countingSeconds,
+                seconds > 0 ? double(files) / seconds : 0.0, double(longestGapNs) / 1e6, reportWindowMs);
+    std::printf("RESULT seconds=%.4f files=%lld files_per_s=%.2f gap_ms=%.2f\n", seconds, static_cast<long long>(files),
+                seconds > 0 ? double(files) / seconds : 0.0, double(longestGapNs) / 1e6);
     return purged == files && form.intFolderPurgeErrors == 0 && form.intFoldersNotRemoved == 0 ? 0 : 1;
 }

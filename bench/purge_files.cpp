@@ -27,6 +27,8 @@
 #include <QHash>
 #include <QMap>
 #include <algorithm>
+#include <map>
+#include <vector>
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
@@ -67,9 +69,20 @@ int main(int argc, char** argv) {
     platform::Platform& os = platform::current();
     QMap<QByteArray, QChar> letters;
     QChar next = QLatin1Char('D'); // room for 23 folders
-    QStringList drivePaths;
+    // What the walks hold: each folder open once, each file as listed.
+    struct Listed {
+        platform::HeldFolder folder;
+        QString drivePath;
+        QList<platform::Entry> files;
+        QHash<QString, platform::Entry> byName;
+    };
+    struct Target {
+        const Listed* in;
+        platform::Entry file;
+    };
+    std::vector<Target> targets;
     qint64 totalBytes = 0;
-    QMap<QByteArray, QPair<QList<platform::Entry>, QHash<QString, platform::Entry>>> listings;
+    std::map<QByteArray, Listed> listings;
     const auto letterOf = [&](const QByteArray& folder) -> QChar {
         auto letter = letters.constFind(folder);
         if (letter != letters.cend()) return *letter;
@@ -118,30 +131,33 @@ int main(int argc, char** argv) {
         // Each folder is listed once, however many of its files are named.
         auto listed = listings.find(folder);
         if (listed == listings.end()) {
+            Listed l;
             platform::Listing listing;
             int error = 0;
-            if (!os.listFolder(drivePath, listing, error)) {
+            if (!os.openFolder(drivePath, l.folder, error) || !os.listHeldFolder(l.folder, drivePath, listing, error)) {
                 std::fprintf(stderr, "cannot list %s: %s\n", folder.constData(), qPrintable(os.errorText(error)));
                 return 2;
             }
-            QHash<QString, platform::Entry> byName;
-            for (const platform::Entry& e : listing.files) byName.insert(e.name, e);
-            listed = listings.insert(folder, {listing.files, byName});
+            l.drivePath = drivePath;
+            l.files = listing.files;
+            for (const platform::Entry& e : listing.files) l.byName.insert(e.name, e);
+            listed = listings.emplace(folder, std::move(l)).first;
         }
+        const Listed& l = listed->second;
         if (S_ISDIR(st.st_mode)) {
-            for (const platform::Entry& e : listed->first) {
-                drivePaths << e.path;
+            for (const platform::Entry& e : l.files) {
+                targets.push_back({&l, e});
                 totalBytes += e.size;
             }
         } else {
-            const auto e = listed->second.constFind(platform::Platform::decodeName(r.mid(r.lastIndexOf('/') + 1)));
-            if (e != listed->second.cend()) {
-                drivePaths << e->path;
+            const auto e = l.byName.constFind(platform::Platform::decodeName(r.mid(r.lastIndexOf('/') + 1)));
+            if (e != l.byName.cend()) {
+                targets.push_back({&l, *e});
                 totalBytes += e->size;
             }
         }
     }
-    const qsizetype fileCount = drivePaths.size();
+    const qsizetype fileCount = qsizetype(targets.size());
     const QChar firstLetter = letters.isEmpty() ? QLatin1Char('P') : letters.first();
 
     // The longest wait between two event passes.
@@ -159,17 +175,22 @@ int main(int argc, char** argv) {
     QMap<int, int> results;
     clock.start();
     DoEvents();
-    for (const QString& path : drivePaths) {
-        // The callers purge pass by pass and ask for deletion on the last.
-        for (int pass = 1; pass <= passes; ++pass) {
-            qint16 code = 0;
-            FilePurge::VQesPurgeFile(path, qint16(type), 1, !keep && pass == passes, true, true, verify && pass == passes,
-                                     code);
-            if (code != 0) {
-                results[code] += 1;
-                break;
-            }
-        }
+    FilePurge::PassPlan plan;
+    plan.purgeType = qint16(type);
+    plan.passes = qint16(passes);
+    plan.deleteAfterLast = !keep;
+    plan.verifyLast = verify;
+    plan.blockSize = fileCount == 0 ? 4096 : GetClusterSize(QString(firstLetter));
+    for (const Target& t : targets) {
+        // As the walks purge a file: held through its folder, every pass in
+        // the one routine, deletion on the last.
+        platform::HeldFile held;
+        int error = 0, passesDone = 0;
+        const qint16 code = os.holdListedFile(t.in->folder, t.file, t.in->drivePath + t.file.name, held, error)
+                                ? FilePurge::PurgeListedFile(held, plan, {}, passesDone)
+                                : qint16(FilePurge::PurgeCannotOpen);
+        os.releaseFile(held);
+        if (code != 0) results[code] += 1;
         DoEvents(); // between files, as the walks do
     }
     const double seconds = double(clock.nsecsElapsed()) / 1e9;

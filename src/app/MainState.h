@@ -18,7 +18,7 @@ struct MainState {
     bool blnDateRestriction = false;
     bool blnMainFormActivated = false;
     qint16 intCharWidth = 123;
-    qint16 intNumFiles = 0;
+    qint64 intNumFiles = 0; // files found for the selection; -1 past a count's limit
     qint64 lngFilesize = 0;
     qint32 lngOnlyBeforeThisJDN = 9000000;
     double dblAF_A = 0.917;

@@ -75,9 +75,15 @@ class frmMain : public QWidget, public MainState {
     void PurgeFolders();
     void VQesPurgeRecursive2(const QString& strDirPath, qint16 intSelectedFolders, const QString& strCaption);
     bool blnCountingOnly = false;
-    qint32 lngFolderPurgeCount = 0;
-    qint16 intFolderPurgeErrors = 0;
-    qint16 intFoldersNotRemoved = 0;
+    // Counts wide enough for any tree a disk can hold.
+    qint64 lngFolderPurgeCount = 0;
+    qint64 intFolderPurgeErrors = 0;
+    qint64 intFoldersNotRemoved = 0;
+    // Passed over by the purge pass: folders on which another drive is
+    // mounted (also among those not removed), and files with other names
+    // the user did not agree to purge.
+    QStringList strFoldersMountedOn;
+    qint64 lngFilesWithOtherNames = 0;
 
     // Listing and purge of the selection through the report window
     // (frmMainRun.cpp).
@@ -187,6 +193,7 @@ class frmMain : public QWidget, public MainState {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    class FolderWalk;
     // The walk's "N files purged (P% of T). " text, empty before two files.
     QString FolderPurgeProgress() const;
     // After F10: asks whether to go on; False (blnStop kept) to end the walk.

@@ -1,22 +1,27 @@
 // The main window's own walk over a top folder's selected subfolders: first
 // counting their files, then purging every one of them and removing the
 // subfolders it empties. Files lying directly in the top folder are never
-// touched, and a folder is only ever removed when nothing at all is left in it.
+// touched, and a folder is only ever removed when nothing at all is left in
+// it. The walk descends as rm -r does (support/Descent.h): each folder and file
+// is reached through its parent's handle by its exact listed name and acted
+// on only while it is still what the listing saw; other mounts and the
+// Recycle Bins are never entered.
 #include "app/frmMain.h"
 
 #include "platform/Platform.h"
 #include "purge/ClusterSize.h"
 #include "purge/FilePurge.h"
 #include "purge/frmTypeOfPurge.h"
+#include "support/Descent.h"
 #include "run/FileOps.h"
 #include "run/frmReport.h"
-#include "selection/folder.h"
 #include "support/FormUi.h"
 #include "support/Seams.h"
 #include "support/StrProc.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <cerrno>
 
 namespace {
 
@@ -25,20 +30,22 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr qint64 kLongFileBytes = 8LL << 20;
 const QString kContinue = QStringLiteral("Click 'OK' to continue, or 'Cancel' to terminate this operation.");
 
-QString WithBackslash(const QString& path) {
-    QString p = path;
-    StrProc::AddBackslash(p);
-    return p;
-}
-
 QString WithoutBackslash(const QString& path) {
     QString p = path;
     while (p.size() > 3 && p.endsWith(QLatin1Char('\\'))) p.chop(1);
     return p;
 }
 
-bool SameFolder(const QString& a, const QString& b) {
-    return WithoutBackslash(a).compare(WithoutBackslash(b), Qt::CaseInsensitive) == 0;
+// The walk's paths and the selected ones are spelled from the same top
+// folder and the names as listed: compared exactly, but for the drive letter.
+bool SamePath(const QString& a, const QString& b) {
+    return a.size() == b.size() && !a.isEmpty() && a.at(0).toUpper() == b.at(0).toUpper() &&
+           QStringView(a).mid(1) == QStringView(b).mid(1);
+}
+
+bool Below(const QString& path, const QString& folder) {
+    return path.size() > folder.size() + 1 && path.at(folder.size()) == QLatin1Char('\\') &&
+           SamePath(path.left(folder.size()), folder);
 }
 
 qint64 MonotonicMs() {
@@ -47,13 +54,21 @@ qint64 MonotonicMs() {
     return clock.elapsed();
 }
 
+bool Contains(const QList<platform::FileId>& ids, const platform::FileId& id) {
+    for (const platform::FileId& i : ids)
+        if (FileOps::SameFile(i, id)) return true;
+    return false;
+}
+
 } // namespace
 
 QString frmMain::FolderPurgeProgress() const {
-    const qint32 purged = frmReport::instance().lngNumFilesPurged;
+    // The counting pass has purged nothing yet, whatever an earlier run did.
+    if (blnCountingOnly) return {};
+    const qint64 purged = frmReport::instance().lngNumFilesPurged;
     if (purged < 2 || lngFolderPurgeCount <= 0) return {};
     const QLocale locale;
-    const qint64 percent = qint64(purged) * 100 / lngFolderPurgeCount;
+    const qint64 percent = purged * 100 / lngFolderPurgeCount;
     return locale.toString(purged) + QStringLiteral(" files purged (") + locale.toString(percent) +
            QStringLiteral("% of ") + locale.toString(lngFolderPurgeCount) + QStringLiteral("). ");
 }
@@ -82,7 +97,7 @@ void frmMain::ShowFolderPurgeLabel(const QString& strText) {
 
 // The count so far, in the tens the counting label moves in.
 void frmMain::ShowFolderCountLabel() {
-    const qint32 shown = lngFolderPurgeCount - lngFolderPurgeCount % 10;
+    const qint64 shown = lngFolderPurgeCount - lngFolderPurgeCount % 10;
     if (shown <= 0) return;
     lngFolderLabelShownAt = MonotonicMs();
     SetCaption(lblPurgeFoldersMessage,
@@ -90,111 +105,183 @@ void frmMain::ShowFolderCountLabel() {
 }
 
 // A subfolder is walked when it is a selected folder or lies below one; a
-// sibling whose name merely begins like a selected one is not.
+// sibling whose name merely begins like a selected one is not, nor one whose
+// name differs only in case (on this system that is another folder).
 bool frmMain::SelectedForFolderPurge(const QString& strPath) const {
     const QString path = WithoutBackslash(strPath);
     for (qsizetype i = 0; i < qMin<qsizetype>(intNumSelectedFolders, strSelectedFolders.size()); ++i) {
         const QString selected = WithoutBackslash(strSelectedFolders.at(i));
-        if (selected.isEmpty()) continue;
-        if (path.compare(selected, Qt::CaseInsensitive) == 0 ||
-            path.startsWith(WithBackslash(selected), Qt::CaseInsensitive))
-            return true;
+        if (!selected.isEmpty() && (SamePath(path, selected) || Below(path, selected))) return true;
     }
     return false;
 }
 
-void frmMain::VQesPurgeRecursive2(const QString& strFolder, qint16 intSelectedFolders, const QString& strCaption) {
-    // An F10 that came between two folders is answered here, like any other.
-    if (blnStop && !ContinueFolderPurge(strCaption, FolderPurgeProgress())) return;
-    if (strFolder.size() < 3) return;
+class frmMain::FolderWalk : public Descent::Visitor {
+  public:
+    FolderWalk(frmMain& main, qint16 intSelectedFolders, const QString& strCaption, const QString& topPath)
+        : m_(main), selectedOnly_(intSelectedFolders == 1), caption_(strCaption), top_(topPath),
+          bins_(platform::current().recycleBins(topPath.isEmpty() ? QChar() : topPath.at(0))) {
+        const frmTypeOfPurge& type = frmTypeOfPurge::instance();
+        plan_.purgeType = type.GetPurgeType();
+        plan_.passes = type.GetNumberOfPasses();
+        plan_.blockSize = topPath.isEmpty() ? 0 : GetClusterSize(QString(topPath.at(0).toUpper()));
+    }
 
+    bool Wants(const Descent& d, const platform::Entry& sub) override {
+        if (selectedOnly_ && !m_.SelectedForFolderPurge(d.PathOf(sub))) return false;
+        // A Recycle Bin is no folder of the user's to purge whole.
+        return !Contains(bins_.bins, sub.id);
+    }
+
+    Descent::Action Files(Descent& d) override;
+
+    Descent::Action Missed(Descent&, const QString& path, int error) override {
+        // A top folder that cannot be read keeps everything, and is no
+        // subfolder to remove.
+        if (m_.blnCountingOnly || error == ENOENT || path == top_) return Descent::Continue;
+        // Not walked, so not removed; another drive mounted there is named
+        // in the outcome.
+        ++m_.intFoldersNotRemoved;
+        if (error == EXDEV) m_.strFoldersMountedOn << WithoutBackslash(path);
+        return Descent::Continue;
+    }
+
+    Descent::Action After(Descent& d, const platform::Entry& sub, bool mayRemove) override {
+        // An F10 that came during the last file of the folder is answered
+        // here, like any other.
+        if (m_.blnStop && !m_.ContinueFolderPurge(caption_, m_.FolderPurgeProgress())) return Descent::Stop;
+        if (m_.blnCountingOnly || !mayRemove) return Descent::Continue;
+        // Removed only when nothing at all is left in it: a file that failed or
+        // was in use, a link or any other entry keeps it.
+        int error = 0;
+        if (!d.RemoveFolder(sub, error)) ++m_.intFoldersNotRemoved;
+        return Descent::Continue;
+    }
+
+  private:
+    frmMain& m_;
+    bool selectedOnly_;
+    QString caption_;
+    QString top_;
+    platform::RecycleBins bins_;
+    FilePurge::PassPlan plan_;
+};
+
+Descent::Action frmMain::FolderWalk::Files(Descent& d) {
+    // An F10 that came between two folders is answered here, like any other.
+    if (m_.blnStop && !m_.ContinueFolderPurge(caption_, m_.FolderPurgeProgress())) return Descent::Stop;
+    // The folder purge acts on the selected subfolders only, and the
+    // program's own files stay.
+    const QList<platform::Entry>& files = d.Listing().files;
+    if (d.Depth() == 0 || files.isEmpty() || FileOps::IsProgramFolder(d.Path(), d.Folder().id))
+        return Descent::Continue;
     frmReport& report = frmReport::instance();
     platform::Platform& os = platform::current();
-    const QString folderPath = WithBackslash(strFolder);
-    GetClusterSize(QString(folderPath.at(0).toUpper()));
-    const frmTypeOfPurge& type = frmTypeOfPurge::instance();
-    const qint16 intPurgeType = type.GetPurgeType();
-    const qint16 intNumPasses = type.GetNumberOfPasses();
-
-    platform::Listing listing;
-    int error = 0;
-    // A folder that cannot be read keeps its files; its removal fails below
-    // and is counted.
-    if (!os.listFolderWithoutTimes(folderPath, listing, error)) return;
-    std::vector<platform::FileId> folderIds;
-    folderIds.reserve(size_t(listing.folders.size()));
-    for (const platform::Entry& sub : listing.folders) folderIds.push_back(os.fileId(sub.path));
-
-    // The folder purge acts on the selected subfolders only.
-    // The program's own files stay, and so does a swap file in use: only
-    // what truly is one, not every file whose name ends in ".swp".
-    const bool topFolder = SameFolder(folderPath, strTopFolder);
-    const bool programFolder = !topFolder && !listing.files.isEmpty() && FileOps::IsProgramFolder(folderPath);
-    for (qsizetype i = 0; !topFolder && !programFolder && i < listing.files.size(); ++i) {
-        const platform::Entry& file = listing.files[i];
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const platform::Entry& file = files[i];
         DoEventsThrottled();
-        if (blnStop && !ContinueFolderPurge(strCaption, FolderPurgeProgress())) return;
-        if (FileOps::IsActiveSwapFile(file.path)) continue;
+        if (m_.blnStop && !m_.ContinueFolderPurge(caption_, m_.FolderPurgeProgress())) return Descent::Stop;
+        // Only a swap file truly in use is passed over, not every "*.swp".
+        if (FileOps::IsActiveSwapFile(file.id)) continue;
 
-        if (blnCountingOnly) {
-            ++lngFolderPurgeCount;
+        if (m_.blnCountingOnly) {
+            ++m_.lngFolderPurgeCount;
             // Laying the label out costs more than counting ten files; the
             // count it must end on is shown once the walk is through.
-            if (lngFolderPurgeCount % 10 == 0 && LabelIsDue(false)) ShowFolderCountLabel();
+            if (m_.lngFolderPurgeCount % 10 == 0 && m_.LabelIsDue(false)) m_.ShowFolderCountLabel();
             continue;
         }
 
-        // A hidden file needs nothing here: the engine clears the attributes
-        // of the file it holds before it deletes it.
+        const QString path = d.PathOf(file);
         // The first file of the pass replaces the count at once, and a large
         // file, which takes long, is always named; the others wait their turn.
-        const bool firstOfPass = i == 0 && report.lngNumFilesPurged == 0;
-        if (LabelIsDue(firstOfPass || file.size >= kLongFileBytes)) {
+        const bool firstOfPass = report.lngNumFilesPurged == 0 && i == 0;
+        if (m_.LabelIsDue(firstOfPass || file.size >= kLongFileBytes)) {
             bool shortened = false;
-            ShowFolderPurgeLabel(FolderPurgeProgress() + QStringLiteral("Now purging") + QLatin1Char(':') + kCrLf +
-                                 StrProc::ShortenWithEllipsis(platform::Platform::shownName(file.path), 65, shortened));
+            m_.ShowFolderPurgeLabel(m_.FolderPurgeProgress() + QStringLiteral("Now purging") + QLatin1Char(':') +
+                                    kCrLf +
+                                    StrProc::ShortenWithEllipsis(platform::Platform::shownName(path), 65, shortened));
         }
-        qint16 intResult = 0;
-        for (int pass = 1; pass <= intNumPasses; ++pass) {
-            FilePurge::VQesPurgeFile(file.path, intPurgeType, 1, pass == intNumPasses, true, true, intResult);
-            DoEventsThrottled();
-            // A failed pass is not repeated: its file is reported below.
-            if (intResult < 0) break;
-            if (blnStop && !ContinueFolderPurge(strCaption, QString())) return;
+
+        // Held from its first pass to its removal, and only while it is the
+        // file listed; one that cannot be held is passed over like a file in use.
+        platform::HeldFile held;
+        int error = 0;
+        if (!d.HoldFile(file, held, error)) continue;
+        if (held.links > 1) {
+            qint16 permission = FileOps::OtherNamesPermission();
+            if (permission == FileOps::PermissionAsk) {
+                const int answer = MsgBox(
+                    platform::Platform::shownName(path) + kCrLf + kCrLf + QStringLiteral("This file has ") +
+                        QString::number(held.links) +
+                        QStringLiteral(" names (hard links). Its other names show the same data, so purging it") +
+                        kCrLf +
+                        QStringLiteral("destroys what they show too, and they stay behind, pointing to the overwritten data.") +
+                        kCrLf + kCrLf + QStringLiteral("Do you wish to purge all files with other names?") + kCrLf +
+                        QStringLiteral("(Yes: purge all such files.  No: skip all such files.  Cancel: stop this purge.)"),
+                    vbYesNoCancel | vbDefaultButton2, caption_);
+                if (answer == vbCancel) {
+                    os.releaseFile(held);
+                    m_.blnStop = true;
+                    SetCaption(m_.lblPurgeFoldersMessage, QString());
+                    return Descent::Stop;
+                }
+                permission = answer == vbYes ? qint16(FileOps::PermissionAllowed) : qint16(FileOps::PermissionRefused);
+                FileOps::SetOtherNamesPermission(permission);
+            }
+            if (permission != FileOps::PermissionAllowed) {
+                os.releaseFile(held);
+                ++m_.lngFilesWithOtherNames;
+                continue;
+            }
         }
+
+        bool cancelled = false;
+        int passesDone = 0;
+        const qint16 intResult = FilePurge::PurgeListedFile(
+            held, plan_,
+            [&](int, qint16 code) {
+                DoEventsThrottled();
+                // A failed pass is not repeated: its file is reported below.
+                if (code < 0) return false;
+                if (m_.blnStop && !m_.ContinueFolderPurge(caption_, QString())) {
+                    cancelled = true;
+                    return false;
+                }
+                return true;
+            },
+            passesDone);
+        os.releaseFile(held);
+        if (cancelled) return Descent::Stop;
         // A file in use is passed over without a word.
         if (intResult == FilePurge::PurgeCannotOpen) continue;
         if (intResult < 0) {
-            intFolderPurgeErrors = qint16(qMin(intFolderPurgeErrors + 1, 32767));
+            ++m_.intFolderPurgeErrors;
             const QString what = intResult == FilePurge::PurgeNotDeleted
                                      ? QStringLiteral("File deletion error.  File (shown below) may be hidden.")
                                      : QStringLiteral("An error (") + QString::number(intResult) +
                                            QStringLiteral(") has been reported.");
-            if (MsgBox(what + kCrLf + platform::Platform::shownName(file.path) + kCrLf + kContinue,
-                       vbOKCancel, strCaption) != vbOK) {
-                blnStop = true;
-                SetCaption(lblPurgeFoldersMessage, QString());
-                return;
+            if (MsgBox(what + kCrLf + platform::Platform::shownName(path) + kCrLf + kContinue, vbOKCancel,
+                       caption_) != vbOK) {
+                m_.blnStop = true;
+                SetCaption(m_.lblPurgeFoldersMessage, QString());
+                return Descent::Stop;
             }
             continue;
         }
         ++report.lngNumFilesPurged;
     }
+    return Descent::Continue;
+}
 
-    for (qsizetype i = 0; i < listing.folders.size(); ++i) {
-        const platform::Entry& sub = listing.folders[i];
-        if (intSelectedFolders == 1 && !SelectedForFolderPurge(sub.path)) continue;
-        if (folder::IsRecycleBinFolder(sub.path)) continue;
-        // Replaced by a link or by something else since it was listed.
-        if (!FileOps::SameFile(os.fileId(sub.path), folderIds[size_t(i)])) continue;
-        VQesPurgeRecursive2(sub.path, intSelectedFolders, strCaption);
-        if (blnStop) return;
-        if (blnCountingOnly || SameFolder(sub.path, strTopFolder)) continue;
-        // Removed only when nothing at all is left in it: a file that failed or
-        // was in use, a link or any other entry keeps it.
-        int removeError = 0;
-        if (!os.removeEmptyFolder(sub.path, removeError))
-            intFoldersNotRemoved = qint16(qMin(intFoldersNotRemoved + 1, 32767));
-    }
-    if (blnCountingOnly && topFolder) ShowFolderCountLabel();
+void frmMain::VQesPurgeRecursive2(const QString& strFolder, qint16 intSelectedFolders, const QString& strCaption) {
+    // An F10 that came before the walk is answered here, like any other.
+    if (blnStop && !ContinueFolderPurge(strCaption, FolderPurgeProgress())) return;
+    if (strFolder.size() < 3) return;
+    QString top = strFolder;
+    StrProc::AddBackslash(top);
+    FolderWalk walk(*this, intSelectedFolders, strCaption, top);
+    // A top folder that cannot be read keeps everything; nothing is counted.
+    Descent(walk).Run(top);
+    if (blnCountingOnly) ShowFolderCountLabel();
 }

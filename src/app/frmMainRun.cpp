@@ -184,7 +184,8 @@ void frmMain::ListSelection() {
     blnMultipleFiles = Filespec::HasWildcards(strFilespec);
     if (!SelectionHasFiles(*this, kListTitle)) return;
     if (blnSubdirectories && report.blnDisplayFolderNames) {
-        qint32 count = 0, status = 100, errors = 0;
+        qint64 count = 0, errors = 0;
+        qint32 status = 100;
         double size = 0;
         folder::GetNumFilesInAllSubfolders(true, strDirPath, strFilespec, count, status, false, size, errors, false, 0);
         report.blnDisplayFileNames = status != folder::kLimitReached;

@@ -94,6 +94,10 @@ Platform& current() {
 
 void install(Platform* instance) { installedInstance() = instance; }
 
+QDateTime Platform::localTime(qint64 sec, qint32 nsec) {
+    return QDateTime::fromMSecsSinceEpoch(sec * 1000 + nsec / 1000000, Qt::LocalTime);
+}
+
 // Bytes that are not valid UTF-8 become the lone surrogates U+DC80..U+DCFF
 // (U+DC00 + byte), as Python's "surrogateescape" does. Valid UTF-8 never
 // decodes to a lone surrogate, so such a name cannot equal another one.

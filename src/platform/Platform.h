@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QtGlobal>
+#include <functional>
 
 namespace platform {
 
@@ -38,12 +39,28 @@ struct FileTimes {
     FileTime lastWrite;
 };
 
+// Identity of a file as found, to check that what is opened later is the same.
+struct FileId {
+    quint64 dev = 0;
+    quint64 ino = 0;
+    bool valid = false;
+};
+
 // One entry of a folder listing. Only regular files and real folders appear.
 struct Entry {
     QString name;       // file name, no folder
-    QString path;       // full drive path (C:\folder\name)
+    QString path;       // full drive path (C:\folder\name); empty in a held folder's listing
     qint64 size = 0;    // bytes; 0 for folders
-    QDateTime lastWrite; // local time
+    QDateTime lastWrite; // local time; invalid in a held folder's listing (see written)
+    // A held folder's listing (listHeldFolder) also gives what the walks act
+    // on: the name's bytes on the disk, the identity, the raw time.
+    QByteArray native;
+    FileId id;
+    qint64 links = 1;   // names of a file
+    qint64 writtenSec = 0; // last write, seconds since the Unix epoch
+    qint32 writtenNsec = 0;
+    // Another file system or a bind mount is mounted on this folder.
+    bool mountPoint = false;
 };
 
 struct Listing {
@@ -58,13 +75,6 @@ struct Listing {
 // What a path names, without following a link.
 enum class Kind { Missing, File, Folder, Link, Other };
 
-// Identity of a file as found, to check that what is opened later is the same.
-struct FileId {
-    quint64 dev = 0;
-    quint64 ino = 0;
-    bool valid = false;
-};
-
 // A regular file held for its purge (see holdFile).
 struct HeldFile {
     QString path;       // the drive path it was resolved from
@@ -77,6 +87,25 @@ struct HeldFile {
     qint64 ioBlock = 0; // preferred I/O block size
     qint64 links = 0;   // names of the file, when resolved
     bool held() const { return folder >= 0 && id.valid; }
+};
+
+// A folder held open for a walk: what lies below it is reached through this
+// handle by exact names, never from the drive's root again.
+struct HeldFolder {
+    int fd = -1;          // open for reading its entries
+    FileId id;
+    quint64 mount = 0;    // the mount it lies on (0: cannot tell)
+    bool held() const { return fd >= 0 && id.valid; }
+};
+
+// What a walk must know of a drive's Recycle Bins, by identity.
+struct RecycleBins {
+    // The real "$RECYCLE.BIN", "RECYCLER" and "RECYCLED" folders at the
+    // drive's root, and this user's trash folders on that drive.
+    QList<FileId> bins;
+    // Folders a walk never removes: the bins, and a trash's "files" and
+    // "info", which the desktop needs for its next deletion.
+    QList<FileId> kept;
 };
 
 enum class HostFolder { None, System, Home };
@@ -171,8 +200,9 @@ class Platform {
     // "$RECYCLE.BIN" folder when there is one, else the freedesktop trash of
     // that volume for this user. Empty when the drive has neither.
     virtual QString recycleBinFolder(QChar letter) const = 0;
-    // True when the drive path lies in a "$RECYCLE.BIN" folder or in a trash
-    // folder of this user.
+    // True when the drive path lies in a Recycle Bin folder at the drive's
+    // root ("$RECYCLE.BIN", "RECYCLER", "RECYCLED", the whole name in any
+    // case) or in a trash folder of this user.
     virtual bool isInRecycleBin(const QString& drivePath) const = 0;
     // True when the drive path is the top of a freedesktop trash of this user
     // (a folder with "files" and "info" folders for the desktop to keep).
@@ -221,6 +251,40 @@ class Platform {
     // same folder, which then replaces the old one in one step.
     virtual bool writeTextFileAtomic(const QString& path, const QByteArray& content, int& error) = 0;
 
+    // ---- Walks: folders held open ----------------------------------------
+    // Opens the folder a drive path names for a walk. This is the one time
+    // the walk's path is resolved by name (the user's choice: components
+    // without regard to case, the exact name first); never through a link
+    // at any depth, never on a virtual file system (EPERM).
+    virtual bool openFolder(const QString& drivePath, HeldFolder& out, int& error) = 0;
+    // Opens a listed subfolder through its parent's handle by its exact
+    // listed name, never a link: ESTALE when it is not the folder listed,
+    // EXDEV when another file system or a bind mount is mounted on it.
+    virtual bool openSubfolder(const HeldFolder& parent, const Entry& sub, HeldFolder& out, int& error) = 0;
+    // The parent of a held folder, through its "..": ESTALE when that is not
+    // the folder expected (the child was moved meanwhile).
+    virtual bool openParent(const HeldFolder& child, const FileId& expected, HeldFolder& out, int& error) = 0;
+    virtual void closeFolder(HeldFolder& folder) = 0;
+    // Lists a held folder as listFolder does, with what the walks act on and
+    // without the paths; shownPath names it (stand-ins, messages). progress
+    // runs every few hundred entries, so a large folder lets events through.
+    virtual bool listHeldFolder(const HeldFolder& folder, const QString& shownPath, Listing& out, int& error,
+                                const std::function<void()>& progress = {}) = 0;
+    // Holds a listed file of a held folder by its exact listed name (see
+    // holdFile): ESTALE when another file is in its place. shownPath is the
+    // file's drive path, kept in out.path for showing.
+    virtual bool holdListedFile(const HeldFolder& folder, const Entry& file, const QString& shownPath, HeldFile& out,
+                                int& error) = 0;
+    // Removes a listed subfolder of a held folder, only while it is still
+    // the folder listed (ESTALE) and holds nothing at this moment
+    // (ENOTEMPTY); never a link, never a mount point.
+    virtual bool removeListedFolder(const HeldFolder& parent, const Entry& sub, const QString& shownPath,
+                                    int& error) = 0;
+    // The held file's name still exists in its folder (whatever it names).
+    virtual bool heldNameExists(const HeldFile& file) const = 0;
+    // The Recycle Bins of a drive, by identity, for walks that meet them.
+    virtual RecycleBins recycleBins(QChar letter) const = 0;
+
     // ---- Raw I/O of the overwrite -----------------------------------------
     // A regular file is resolved once, component by component and without
     // following a link at any depth, into a held handle of its parent folder
@@ -233,6 +297,8 @@ class Platform {
     virtual void releaseFile(HeldFile& file) = 0;
     // True while the held name still names the held regular file.
     virtual bool stillHeld(const HeldFile& file) const = 0;
+    // The held file's present length; negative when it cannot be told.
+    virtual qint64 heldLength(const HeldFile& file) const = 0;
     // -1 when the file is no longer the one held.
     virtual int heldAttributes(const HeldFile& file) const = 0;
     virtual bool setHeldAttributes(const HeldFile& file, int attributes) = 0;
@@ -313,6 +379,9 @@ class Platform {
     // The swap files this system has in use, as native paths (partitions
     // are left out). Empty when the kernel's list cannot be read.
     virtual QList<QByteArray> activeSwapFiles() const = 0;
+
+    // A listed time as local time.
+    static QDateTime localTime(qint64 sec, qint32 nsec);
 
   protected:
     bool withoutTimes_ = false; // read by listFolder

@@ -238,6 +238,12 @@ bool PosixPlatform::fileInUse(const QString& path) const {
 
 // ---- The held file: its own inode, whatever its name names by now -------------
 
+qint64 PosixPlatform::heldLength(const HeldFile& file) const {
+    struct stat st {};
+    if (!file.held() || ::fstat(file.file, &st) != 0) return -1;
+    return qint64(st.st_size);
+}
+
 int PosixPlatform::heldAttributes(const HeldFile& file) const {
     struct stat st {};
     if (!file.held() || ::fstat(file.file, &st) != 0) return -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -32,6 +33,16 @@ int reopen(const HeldFile& file, int flags) {
 }
 
 bool extentsOf(int handle, qint64 length, QList<QPair<qint64, qint64>>& extents);
+
+// The mount a handle lies on; 0 where the kernel does not tell. The id
+// follows stx_dev_minor (kernel 5.8 on), whichever header names the field.
+quint64 mountId(int fd) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID)) return 0;
+    quint64 id = 0;
+    std::memcpy(&id, reinterpret_cast<const char*>(&sx.stx_dev_minor) + sizeof sx.stx_dev_minor, sizeof id);
+    return id;
+}
 
 } // namespace
 
@@ -200,26 +211,45 @@ bool PosixPlatform::holdFile(const QString& path, HeldFile& file, int& error) {
         error = errno;
         return false;
     }
-    const auto fail = [&](int e) {
+    if (at.name.isEmpty()) {
         ::close(at.dir);
+        error = EISDIR;
+        return false;
+    }
+    return holdAt(at.dir, at.name, path, nullptr, file, error);
+}
+
+bool PosixPlatform::holdAt(int dir, const QByteArray& name, const QString& path, const FileId* expected,
+                           HeldFile& file, int& error) {
+    const auto fail = [&](int e) {
+        ::close(dir);
         error = e;
         return false;
     };
-    if (at.name.isEmpty()) return fail(EISDIR);
-    int fd = ::openat(at.dir, at.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
+    int fd = ::openat(dir, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(expected && (errno == ENOENT || errno == ELOOP) ? ESTALE : errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int e = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
         ::close(fd);
-        return fail(e);
+        return fail(expected ? ESTALE : e);
+    }
+    if (expected && (quint64(st.st_dev) != expected->dev || quint64(st.st_ino) != expected->ino)) {
+        ::close(fd);
+        return fail(ESTALE);
+    }
+    // A file bound onto another (a bind mount) belongs to another mount.
+    const quint64 fileMount = mountId(fd), folderMount = mountId(dir);
+    if (fileMount != 0 && folderMount != 0 && fileMount != folderMount) {
+        ::close(fd);
+        return fail(EXDEV);
     }
     // Known to be a regular file now, it is opened for reading (never a
     // device or FIFO), so that its attributes, times and locks are had
     // from the handle itself. A file that cannot be read keeps the path
     // handle; it counts as in use.
     bool readable = false;
-    const int rd = ::openat(at.dir, at.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int rd = ::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (rd >= 0) {
         struct stat rst {};
         if (::fstat(rd, &rst) == 0 && rst.st_dev == st.st_dev && rst.st_ino == st.st_ino) {
@@ -232,9 +262,9 @@ bool PosixPlatform::holdFile(const QString& path, HeldFile& file, int& error) {
     }
     file.readable = readable;
     file.path = path;
-    file.folder = at.dir;
+    file.folder = dir;
     file.file = fd;
-    file.name = at.name;
+    file.name = name;
     file.id = {quint64(st.st_dev), quint64(st.st_ino), true};
     file.length = qint64(st.st_size);
     file.ioBlock = qint64(st.st_blksize);

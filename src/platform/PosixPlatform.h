@@ -53,9 +53,23 @@ class PosixPlatform : public Platform {
     bool readTextFile(const QString& path, QByteArray& content, int& error) const override;
     bool writeTextFileAtomic(const QString& path, const QByteArray& content, int& error) override;
 
+    bool openFolder(const QString& drivePath, HeldFolder& out, int& error) override;
+    bool openSubfolder(const HeldFolder& parent, const Entry& sub, HeldFolder& out, int& error) override;
+    bool openParent(const HeldFolder& child, const FileId& expected, HeldFolder& out, int& error) override;
+    void closeFolder(HeldFolder& folder) override;
+    bool listHeldFolder(const HeldFolder& folder, const QString& shownPath, Listing& out, int& error,
+                        const std::function<void()>& progress = {}) override;
+    bool holdListedFile(const HeldFolder& folder, const Entry& file, const QString& shownPath, HeldFile& out,
+                        int& error) override;
+    bool removeListedFolder(const HeldFolder& parent, const Entry& sub, const QString& shownPath,
+                            int& error) override;
+    bool heldNameExists(const HeldFile& file) const override;
+    RecycleBins recycleBins(QChar letter) const override;
+
     bool holdFile(const QString& path, HeldFile& file, int& error) override;
     void releaseFile(HeldFile& file) override;
     bool stillHeld(const HeldFile& file) const override;
+    qint64 heldLength(const HeldFile& file) const override;
     int heldAttributes(const HeldFile& file) const override;
     bool setHeldAttributes(const HeldFile& file, int attributes) override;
     bool heldTimes(const HeldFile& file, FileTimes& times) const override;
@@ -140,6 +154,11 @@ class PosixPlatform : public Platform {
     // there now (st_mode 0 when nothing is): anything but a regular file is
     // refused (EISDIR, ELOOP, EINVAL). The caller closes at.dir.
     bool locateForWriting(const QString& path, Located& at, struct stat& existing, int& error) const;
+    // Holds the regular file named in the folder dir (which the held file
+    // then owns, closed on failure); with expected, only that very file
+    // (ESTALE otherwise). EXDEV for a file bound onto another.
+    bool holdAt(int dir, const QByteArray& name, const QString& path, const FileId* expected, HeldFile& file,
+                int& error);
     // Opens what the drive path names with flags (O_NOFOLLOW added).
     int openPath(const QString& drivePath, int flags, QString* resolved = nullptr) const;
     const Drive* drive(QChar letter) const;

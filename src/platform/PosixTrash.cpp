@@ -83,8 +83,63 @@ QString PosixPlatform::recycleBinFolder(QChar letter) const {
     return {};
 }
 
+RecycleBins PosixPlatform::recycleBins(QChar letter) const {
+    RecycleBins out;
+    const Drive* d = drive(letter);
+    if (!d) return out;
+    const auto idOf = [](const QByteArray& native, FileId& id) {
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        id = {quint64(st.st_dev), quint64(st.st_ino), true};
+        return true;
+    };
+    // The real ones at the drive's root, under any spelling.
+    QList<QByteArray> names;
+    if (sortedNames(d->root, names)) {
+        for (const QByteArray& n : names) {
+            const QString shown = decodeName(n);
+            for (const char* bin : {"$RECYCLE.BIN", "RECYCLER", "RECYCLED"}) {
+                FileId id;
+                if (sameNameNoCase(shown, QLatin1String(bin)) && idOf(joinPath(d->root, n), id)) {
+                    out.bins << id;
+                    out.kept << id;
+                }
+            }
+        }
+    }
+    // This user's trash folders that the drive reaches, with the two
+    // folders the desktop keeps in each.
+    const Mount* m = mountOf(d->root);
+    const QByteArray uid = QByteArray::number(::getuid());
+    QList<QByteArray> trashes{homeTrash()};
+    if (m) trashes << joinPath(m->mountPoint, ".Trash-" + uid);
+    if (m) {
+        struct stat st {};
+        const QByteArray shared = joinPath(m->mountPoint, ".Trash");
+        if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
+            trashes << joinPath(shared, uid);
+    }
+    for (const QByteArray& trash : trashes) {
+        FileId id;
+        QString within;
+        if (trash.isEmpty() || !trashWithinDrive(*d, trash, within) || !idOf(trash, id)) continue;
+        out.bins << id;
+        out.kept << id;
+        for (const char* part : {"files", "info"})
+            if (idOf(joinPath(trash, part), id)) out.kept << id;
+    }
+    return out;
+}
+
 bool PosixPlatform::isInRecycleBin(const QString& drivePath) const {
-    if (drivePath.toUpper().contains(QStringLiteral("$RECYCLE.BIN"))) return true;
+    // A Recycle Bin is a folder of that whole name at the drive's root.
+    if (drivePath.size() >= 3 && drivePath.at(1) == QLatin1Char(':')) {
+        QString first = drivePath.mid(3);
+        first.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        first = first.section(QLatin1Char('\\'), 0, 0);
+        for (const char* bin : {"$RECYCLE.BIN", "RECYCLER", "RECYCLED"})
+            if (first.compare(QLatin1String(bin), Qt::CaseInsensitive) == 0) return true;
+    }
     const QByteArray native = toNative(drivePath);
     if (native.isEmpty()) return false;
     const QByteArray path = realPath(native);

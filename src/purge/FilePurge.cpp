@@ -339,7 +339,7 @@ qint16 RunOverwrites(platform::HeldFile& file, qint16 purgeType, qint16 numberOf
     // Delete only what was overwritten: a file put in its place stays; a
     // file that is gone already counts as deleted.
     platform::Platform& os = platform::current();
-    if (!os.stillHeld(file)) return os.kind(file.path) == platform::Kind::Missing ? PurgeOk : PurgeCannotOpen;
+    if (!os.stillHeld(file)) return os.heldNameExists(file) ? PurgeCannotOpen : PurgeOk;
     ShrinkBeforeDeletion(file, ranges.last().second);
     const QByteArray knownName = file.name;
     FileProc::HideBeforeDeletion(file);
@@ -369,51 +369,37 @@ qint16 OverwriteFile(const QString& strFilePath, qint16 intPurgeType, qint16 int
     return RunOverwrites(held.file, intPurgeType, intNumberOfPasses, blnDeleteFlag, lngBlockSize);
 }
 
-bool PurgeFileWithBlockSize(const QString& strFilePath, qint16 intPurgeType, qint16 intNumberOfPasses,
-                            bool blnDeleteFlag, bool blnReadOnlyAllowed, bool blnSystemAllowed, qint32 lngBlockSize,
-                            qint16& intResultCode, bool blnVerify) {
-    // Arguments that make the purge impossible are refused before the file
-    // is touched in any way.
-    if (strFilePath.isEmpty()) intResultCode = PurgeEmptyPath;
-    else if (!ValidPurgeType(intPurgeType)) intResultCode = PurgeInvalidType;
-    else if (!ValidBlockSize(lngBlockSize)) intResultCode = PurgeInvalidClusterSize;
-    else intResultCode = PurgeOk;
-    if (intResultCode != PurgeOk) return false;
+namespace {
 
+// Arguments that make the purge impossible, refused before the file is
+// touched in any way; PurgeOk when there are none.
+qint16 CheckArguments(qint16 intPurgeType, qint32 lngBlockSize) {
+    if (!ValidPurgeType(intPurgeType)) return PurgeInvalidType;
+    if (!ValidBlockSize(lngBlockSize)) return PurgeInvalidClusterSize;
+    return PurgeOk;
+}
+
+// One call's purge of a held file: its attributes checked, the in-use test,
+// every overwrite of every pass, then the deletion, or its length and time
+// stamps given back.
+qint16 PurgeHeld(platform::HeldFile& file, qint16 intPurgeType, qint16 intNumberOfPasses, bool blnDeleteFlag,
+                 bool blnReadOnlyAllowed, bool blnSystemAllowed, qint32 lngBlockSize, bool blnVerify) {
     platform::Platform& os = platform::current();
-    // Resolved once, without following a link at any depth: only a regular
-    // file is purged, and every later step goes through the held handle.
-    HeldGuard held;
-    platform::HeldFile& file = held.file;
-    if (!held.hold(strFilePath, {})) {
-        intResultCode = PurgeCannotOpen;
-        return false;
-    }
     const qint64 length = file.length;
 
     // The time stamps are given back only to a file that is kept.
     platform::FileTimes times;
-    const bool timesRead = !blnDeleteFlag && strFilePath.size() <= FileProc::kMaxTimeStampPathLength &&
+    const bool timesRead = !blnDeleteFlag && file.path.size() <= FileProc::kMaxTimeStampPathLength &&
                            os.heldTimes(file, times);
 
     int attributes = os.heldAttributes(file);
     if (attributes >= 0 && (attributes & platform::AttrReadOnly)) {
-        if (!blnReadOnlyAllowed) {
-            intResultCode = PurgeReadOnly;
-            return false;
-        }
+        if (!blnReadOnlyAllowed) return PurgeReadOnly;
         os.setHeldAttributes(file, attributes & ~platform::AttrReadOnly);
         attributes = os.heldAttributes(file);
     }
-    if (attributes >= 0 && (attributes & platform::AttrSystem) && !blnSystemAllowed) {
-        intResultCode = PurgeSystem;
-        return false;
-    }
-
-    if (os.heldInUse(file)) {
-        intResultCode = PurgeCannotOpen;
-        return false;
-    }
+    if (attributes >= 0 && (attributes & platform::AttrSystem) && !blnSystemAllowed) return PurgeSystem;
+    if (os.heldInUse(file)) return PurgeCannotOpen;
 
     qint16 status = RunOverwrites(file, intPurgeType, intNumberOfPasses, blnDeleteFlag, lngBlockSize, blnVerify);
     const bool deleted = blnDeleteFlag && status == PurgeOk;
@@ -424,9 +410,56 @@ bool PurgeFileWithBlockSize(const QString& strFilePath, qint16 intPurgeType, qin
         if (!os.setHeldLength(file, length) && status == PurgeOk) status = PurgeRestoreSizeError;
         if (timesRead) os.setHeldTimes(file, times);
     }
+    return status;
+}
 
-    intResultCode = status;
-    return status >= 0;
+} // namespace
+
+bool PurgeFileWithBlockSize(const QString& strFilePath, qint16 intPurgeType, qint16 intNumberOfPasses,
+                            bool blnDeleteFlag, bool blnReadOnlyAllowed, bool blnSystemAllowed, qint32 lngBlockSize,
+                            qint16& intResultCode, bool blnVerify) {
+    intResultCode = strFilePath.isEmpty() ? qint16(PurgeEmptyPath) : CheckArguments(intPurgeType, lngBlockSize);
+    if (intResultCode != PurgeOk) return false;
+
+    // Resolved once, without following a link at any depth: only a regular
+    // file is purged, and every later step goes through the held handle.
+    HeldGuard held;
+    if (!held.hold(strFilePath, {})) {
+        intResultCode = PurgeCannotOpen;
+        return false;
+    }
+    intResultCode = PurgeHeld(held.file, intPurgeType, intNumberOfPasses, blnDeleteFlag, blnReadOnlyAllowed,
+                              blnSystemAllowed, lngBlockSize, blnVerify);
+    return intResultCode >= 0;
+}
+
+qint16 PurgeListedFile(platform::HeldFile& file, const PassPlan& plan, const AfterPass& afterPass, int& passesDone) {
+    passesDone = 0;
+    qint16 code = file.path.isEmpty() ? qint16(PurgeEmptyPath) : CheckArguments(plan.purgeType, plan.blockSize);
+    if (code != PurgeOk) return code;
+    platform::Platform& os = platform::current();
+    // Every pass is written: a count below 1 would delete a file never overwritten.
+    const int passes = std::max<int>(plan.passes, 1);
+    for (int pass = 1; pass <= passes; ++pass) {
+        const bool last = pass == passes;
+        // Still the file that was listed, or left alone: another file put
+        // under its name between two passes is never written or removed.
+        if (!os.stillHeld(file)) {
+            code = PurgeCannotOpen;
+        } else {
+            // A length changed by someone else since the last pass is the
+            // length this pass overwrites and gives back.
+            const qint64 now = pass > 1 ? os.heldLength(file) : -1;
+            if (now >= 0) file.length = now;
+            code = PurgeHeld(file, plan.purgeType, 1, last && plan.deleteAfterLast, plan.readOnlyAllowed,
+                             plan.systemAllowed, plan.blockSize, last && plan.verifyLast);
+        }
+        const bool goOn = afterPass ? afterPass(pass, code) : true;
+        if (code < 0) break;
+        passesDone = pass;
+        if (!goOn) break;
+    }
+    return code;
 }
 
 bool VQesPurgeFile(const QString& strFilePath, qint16 intPurgeType, qint16 intNumberOfPasses, bool blnDeleteFlag,

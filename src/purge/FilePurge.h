@@ -16,6 +16,7 @@
 #include <QPair>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 namespace FilePurge {
 
@@ -67,6 +68,29 @@ bool VQesPurgeFile(const QString& strFilePath, qint16 intPurgeType, qint16 intNu
 bool PurgeFileWithBlockSize(const QString& strFilePath, qint16 intPurgeType, qint16 intNumberOfPasses,
                             bool blnDeleteFlag, bool blnReadOnlyAllowed, bool blnSystemAllowed, qint32 lngBlockSize,
                             qint16& intResultCode, bool blnVerify = false);
+
+// How a walk purges one listed file.
+struct PassPlan {
+    qint16 purgeType = 0;
+    qint16 passes = 1;
+    bool deleteAfterLast = true;
+    bool readOnlyAllowed = true;
+    bool systemAllowed = true;
+    bool verifyLast = false; // the last overwrite of the last pass is read back
+    qint32 blockSize = 4096;
+};
+// Called after each pass with its result code; false stops the purge of the
+// file after this pass.
+using AfterPass = std::function<bool(int pass, qint16 code)>;
+
+// The purge of one listed file, every pass, each pass as one call of
+// VQesPurgeFile would do it (length and time stamps kept between passes,
+// the deletion after the last): the file is held from its first pass to its
+// removal and must still be the listed file before each pass and before the
+// removal, or it is left alone (PurgeCannotOpen). Every walk purges its
+// files through this. Returns the last result code; passesDone counts the
+// passes that ended well.
+qint16 PurgeListedFile(platform::HeldFile& file, const PassPlan& plan, const AfterPass& afterPass, int& passesDone);
 
 // Runs every overwrite of every pass, then deletes the file when asked and
 // all went well. Returns the status of the last overwrite, or -1, -2, -4,

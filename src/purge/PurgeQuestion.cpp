@@ -12,7 +12,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // The classic conversion of a number: one leading blank when not negative.
-QString Str(qint32 n) { return n >= 0 ? QLatin1Char(' ') + QString::number(n) : QString::number(n); }
+QString Str(qint64 n) { return n >= 0 ? QLatin1Char(' ') + QString::number(n) : QString::number(n); }
 
 QString Shortened(const QString& path) {
     bool shortened = false;
@@ -21,11 +21,11 @@ QString Shortened(const QString& path) {
 
 } // namespace
 
-bool BuildPurgeQuestion(MainState& m, qint32 lngCount, const QString& strTitle) {
+bool BuildPurgeQuestion(MainState& m, qint64 lngCount, const QString& strTitle) {
     const QString& dir = m.strDirPath;
     const QString& spec = m.strFilespec;
     const QString full = dir + (dir.endsWith(QLatin1Char('\\')) ? QString() : QStringLiteral("\\")) + spec;
-    m.intNumFiles = qint16(qBound<qint32>(-1, lngCount, 32767));
+    m.intNumFiles = lngCount;
 
     if (!m.blnMultipleFiles && lngCount == 1 && m.blnDateRestriction) {
         bool excluded = false;

@@ -15,6 +15,6 @@ constexpr qint32 kMoreThanLimit = -1;
 // Builds the question into m.strMsg and stores the count in m.intNumFiles.
 // False (nothing built) when the single selected file fails the date
 // restriction; the user has been told why in a box titled strTitle.
-bool BuildPurgeQuestion(MainState& m, qint32 lngCount, const QString& strTitle);
+bool BuildPurgeQuestion(MainState& m, qint64 lngCount, const QString& strTitle);
 
 } // namespace PurgeQuestion

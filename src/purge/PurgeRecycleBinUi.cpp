@@ -13,6 +13,8 @@
 #include "support/Seams.h"
 #include "support/StrProc.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -27,42 +29,85 @@ bool TrashIsEmpty(const QString& bin) {
     return true;
 }
 
-// Every pass of the chosen purge over one file, deleted after the last.
-bool PurgeOneFile(const QString& path) {
-    const frmTypeOfPurge& type = frmTypeOfPurge::instance();
-    const qint16 passes = type.GetNumberOfPasses();
-    qint16 code = 0;
-    for (int pass = 1; pass <= passes; ++pass) {
-        FilePurge::VQesPurgeFile(path, type.GetPurgeType(), 1, pass == passes, true, true, code);
-        if (code < 0) return false;
+// Every pass of the chosen purge over one listed file of a held folder,
+// deleted after the last. A file with other names stays: the silent purge
+// asks nothing, and their data is not the Recycle Bin's.
+bool PurgeOneFile(const platform::HeldFolder& folder, const platform::Entry& file, const QString& path) {
+    platform::Platform& os = platform::current();
+    platform::HeldFile held;
+    int error = 0;
+    if (!os.holdListedFile(folder, file, path, held, error)) return false;
+    bool purged = false;
+    if (held.links == 1) {
+        const frmTypeOfPurge& type = frmTypeOfPurge::instance();
+        FilePurge::PassPlan plan;
+        plan.purgeType = type.GetPurgeType();
+        plan.passes = type.GetNumberOfPasses();
+        plan.blockSize = GetClusterSize(path.left(1).toUpper());
+        int passesDone = 0;
+        purged = FilePurge::PurgeListedFile(held, plan, {}, passesDone) == FilePurge::PurgeOk &&
+                 passesDone == plan.passes;
     }
-    return true;
+    os.releaseFile(held);
+    return purged;
+}
+
+// Opens a subfolder of a held folder by its listed name; false when it has none.
+bool OpenListedFolder(const platform::HeldFolder& parent, const platform::Listing& listing, const QString& name,
+                      platform::HeldFolder& out) {
+    for (const platform::Entry& sub : listing.folders) {
+        int error = 0;
+        if (sub.name == name) return platform::current().openSubfolder(parent, sub, out, error);
+    }
+    return false;
 }
 
 // A trash item is its data under "files" and its information file under
 // "info": the information goes only with the data, so that an item that
-// could not be purged stays whole for the desktop to show and restore.
-void PurgeTrash(const QString& bin, frmReport& report) {
+// could not be purged stays whole for the desktop to show and restore. The
+// trash is opened once; everything in it is reached through its handle.
+void PurgeTrash(const QString& bin, frmReport& report, bool hadCache, bool& cachePurged) {
     platform::Platform& os = platform::current();
+    platform::HeldFolder trash;
     platform::Listing top;
     int error = 0;
-    if (!os.listFolder(bin, top, error)) return;
+    if (!os.openFolder(bin, trash, error)) return;
+    const auto done = [&] { os.closeFolder(trash); };
+    if (!os.listHeldFolder(trash, bin, top, error)) return done();
     for (const platform::Entry& sub : top.folders) {
-        if (sub.name.compare(QLatin1String("info"), Qt::CaseSensitive) == 0) continue;
+        if (sub.name == QLatin1String("info")) continue;
         // "files", and what the desktop keeps aside while it empties the trash.
-        report.VQesPurgeRecursive(sub.path + QLatin1Char('\\'), QStringLiteral("*.*"), false);
-    }
-    platform::Listing info;
-    if (!os.listFolder(bin + QStringLiteral("info\\"), info, error)) return;
-    const QString suffix = QStringLiteral(".trashinfo");
-    for (const platform::Entry& file : info.files) {
-        DoEventsThrottled();
-        if (file.name.endsWith(suffix)) {
-            const QString item = bin + QStringLiteral("files\\") + file.name.chopped(suffix.size());
-            if (os.kind(item) != platform::Kind::Missing) continue;
+        platform::HeldFolder held;
+        if (os.openSubfolder(trash, sub, held, error)) {
+            report.VQesPurgeRecursive(held, bin + sub.name + QLatin1Char('\\'), QStringLiteral("*.*"));
+            os.closeFolder(held);
         }
-        if (PurgeOneFile(file.path)) ++report.lngNumFilesPurged;
     }
+    // What is left of the items after their purge.
+    QSet<QString> left;
+    platform::HeldFolder files, info;
+    platform::Listing filesNow, infoNow;
+    if (OpenListedFolder(trash, top, QStringLiteral("files"), files) &&
+        os.listHeldFolder(files, bin + QStringLiteral("files\\"), filesNow, error)) {
+        for (const platform::Entry& e : filesNow.files) left.insert(e.name);
+        for (const platform::Entry& e : filesNow.folders) left.insert(e.name);
+    }
+    os.closeFolder(files);
+    const QString infoPath = bin + QStringLiteral("info\\");
+    if (OpenListedFolder(trash, top, QStringLiteral("info"), info) && os.listHeldFolder(info, infoPath, infoNow, error)) {
+        const QString suffix = QStringLiteral(".trashinfo");
+        for (const platform::Entry& file : infoNow.files) {
+            DoEventsThrottled();
+            if (file.name.endsWith(suffix) && left.contains(file.name.chopped(suffix.size()))) continue;
+            if (PurgeOneFile(info, file, infoPath + file.name)) ++report.lngNumFilesPurged;
+        }
+    }
+    os.closeFolder(info);
+    // The trash's own cache is purged, and written again for what remains.
+    for (const platform::Entry& file : top.files)
+        if (hadCache && file.name == TrashCache::FileName())
+            cachePurged = PurgeOneFile(trash, file, bin + file.name);
+    done();
 }
 
 } // namespace
@@ -87,8 +132,8 @@ void PurgeRecycleBin(const QString& strRecycleFolder) {
         return;
     }
 
-    qint32 lngNumFilesInRecycleBin = 0, lngNumDesktopIniFilesInRecycleBin = 0;
-    qint32 status = 0, errors = 0;
+    qint64 lngNumFilesInRecycleBin = 0, lngNumDesktopIniFilesInRecycleBin = 0, errors = 0;
+    qint32 status = 0;
     double size = 0;
     folder::GetNumFilesInAllSubfolders(true, bin, QStringLiteral("*.*"), lngNumFilesInRecycleBin, status, false, size,
                                        errors, false, 0);
@@ -99,7 +144,7 @@ void PurgeRecycleBin(const QString& strRecycleFolder) {
     // again for what remains, but not counted.
     const QByteArray cache = trash ? TrashCache::Read(bin) : QByteArray();
     const bool hadCache = trash && os.kind(bin + TrashCache::FileName()) == platform::Kind::File;
-    const qint32 lngNumFilesToBePurged =
+    const qint64 lngNumFilesToBePurged =
         lngNumFilesInRecycleBin - lngNumDesktopIniFilesInRecycleBin - (hadCache ? 1 : 0);
     if (lngNumFilesToBePurged <= 0) {
         MsgBox(QStringLiteral("The Recycle Bin does not contain any files which were deleted from Drive ") + letter +
@@ -142,10 +187,9 @@ void PurgeRecycleBin(const QString& strRecycleFolder) {
     report.blnStop = false;
     FileOps::InitExcludedExtensions(FileOps::PermissionAsk);
     if (trash) {
-        PurgeTrash(bin, report);
-        if (hadCache) {
-            if (PurgeOneFile(bin + TrashCache::FileName())) TrashCache::Rewrite(bin, cache);
-        }
+        bool cachePurged = false;
+        PurgeTrash(bin, report, hadCache, cachePurged);
+        if (cachePurged) TrashCache::Rewrite(bin, cache);
     } else {
         report.VQesPurgeRecursive(bin, QStringLiteral("*.*"), false);
     }
@@ -155,7 +199,7 @@ void PurgeRecycleBin(const QString& strRecycleFolder) {
     m.blnPurgingRecycleBin = savedPurging;
     report.blnPurgeFiles = false;
 
-    const qint32 purged = report.lngNumFilesPurged;
+    const qint64 purged = report.lngNumFilesPurged;
     QString result;
     if (purged > 2)
         result = QLatin1Char(' ') + QString::number(purged) + QStringLiteral(" files in the Recycle Bin for Drive ") +
@@ -165,7 +209,7 @@ void PurgeRecycleBin(const QString& strRecycleFolder) {
     else
         result = QStringLiteral("No file in the Recycle Bin for Drive ") + letter + QStringLiteral(" has been purged.");
     // Files passed over (in use, or failing) are not hidden behind a success.
-    const qint32 left = lngNumFilesToBePurged - purged;
+    const qint64 left = lngNumFilesToBePurged - purged;
     if (left > 0 && purged < lngNumFilesToBePurged)
         result += kCrLf + QString::number(left) + QStringLiteral(" file") + PluralSuffix(left) +
                   QStringLiteral(" could not be purged.");

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "selection/Filespec.h"
+#include "selection/folder.h"
 #include "support/StrProc.h"
 
 #include <QCoreApplication>
@@ -19,12 +20,10 @@ struct Place {
 
 struct Table {
     std::array<qint16, kNumSensitiveExtensions> permission{};
+    qint16 otherNames = PermissionAsk;
     bool placesRead = false;
     QList<Place> programFolders; // the executable's folder and the data folder
     QList<platform::FileId> swapFiles;
-    // The last folder looked up, so a folder's files cost one lookup.
-    QString lastFolder;
-    platform::FileId lastFolderId;
 };
 
 Table& table() {
@@ -37,7 +36,6 @@ void ReadPlaces() {
     platform::Platform& p = platform::current();
     t.programFolders.clear();
     t.swapFiles.clear();
-    t.lastFolder.clear();
     QStringList natives{p.programFolder()};
     if (QCoreApplication::instance()) natives << QCoreApplication::applicationDirPath();
     for (const QString& native : natives) {
@@ -59,19 +57,6 @@ int IndexOf(const QString& strExtension) {
     return int(SensitiveExtensions().indexOf(StrProc::LowerCaseAccented(strExtension)));
 }
 
-bool InProgramFolderPath(const QString& lowerFolder, const QString& folderPart) {
-    Table& t = table();
-    for (const Place& place : t.programFolders)
-        if (place.lowerPath == lowerFolder) return true;
-    // The same folder reached under another spelling or drive letter.
-    if (folderPart != t.lastFolder) {
-        t.lastFolder = folderPart;
-        t.lastFolderId = platform::current().fileId(folderPart);
-    }
-    for (const Place& place : t.programFolders)
-        if (SameFile(place.id, t.lastFolderId)) return true;
-    return false;
-}
 
 } // namespace
 
@@ -89,6 +74,7 @@ const QStringList& SensitiveExtensions() {
 
 void InitExcludedExtensions(qint16 intPermission) {
     table().permission.fill(intPermission);
+    table().otherNames = PermissionAsk;
     ReadPlaces();
 }
 
@@ -97,45 +83,57 @@ void SetExtensionPermission(const QString& strExtension, qint16 intPermission) {
     if (i >= 0) table().permission[size_t(i)] = intPermission;
 }
 
+qint16 OtherNamesPermission() { return table().otherNames; }
+
+void SetOtherNamesPermission(qint16 intPermission) { table().otherNames = intPermission; }
+
 qint16 ExtensionPermission(const QString& strExtension) {
     const int i = IndexOf(strExtension);
     return i >= 0 ? table().permission[size_t(i)] : qint16(PermissionAsk);
 }
 
-bool IsProgramFolder(const QString& strFolder) {
+bool IsProgramFolder(const QString& strFolder, const platform::FileId& id) {
     Table& t = table();
     if (!t.placesRead) ReadPlaces();
     QString folderPart = strFolder;
     StrProc::AddBackslash(folderPart);
-    return InProgramFolderPath(StrProc::LowerCaseAccented(folderPart), folderPart);
+    const QString lower = StrProc::LowerCaseAccented(folderPart);
+    // The same folder reached under another spelling or drive letter.
+    const platform::FileId folder = id.valid ? id : platform::current().fileId(folderPart);
+    for (const Place& place : t.programFolders)
+        if (place.lowerPath == lower || SameFile(place.id, folder)) return true;
+    return false;
 }
 
-bool IsActiveSwapFile(const QString& strPath) {
+bool IsActiveSwapFile(const platform::FileId& id) {
     Table& t = table();
     if (!t.placesRead) ReadPlaces();
-    if (t.swapFiles.isEmpty()) return false;
-    const platform::FileId id = platform::current().fileId(strPath);
     for (const platform::FileId& swap : t.swapFiles)
         if (SameFile(swap, id)) return true;
     return false;
 }
 
 qint16 ExcludedFile(const QString& strCurrentFile) {
+    const QString folderPart = Filespec::GetFolderPart(strCurrentFile);
+    platform::Platform& p = platform::current();
+    return ExcludedFile(strCurrentFile, p.fileId(strCurrentFile), folderPart.isEmpty() ? platform::FileId() : p.fileId(folderPart),
+                        !folder::RecycleBinRoot(strCurrentFile).isEmpty());
+}
+
+qint16 ExcludedFile(const QString& strCurrentFile, const platform::FileId& file, const platform::FileId& folder,
+                    bool inRecycleBin) {
     Table& t = table();
     if (!t.placesRead) ReadPlaces();
     const QString lower = StrProc::LowerCaseAccented(strCurrentFile);
     const QString name = Filespec::GetFileName(lower);
-    if (name == QLatin1String("desktop.ini") && lower.contains(QLatin1String("$recycle.bin")))
-        return RecycleBinDesktopIni;
-    const QString folderPart = Filespec::GetFolderPart(strCurrentFile);
-    if (!folderPart.isEmpty() && InProgramFolderPath(Filespec::GetFolderPart(lower), folderPart))
-        return InProgramFolder;
+    if (inRecycleBin && name == QLatin1String("desktop.ini")) return RecycleBinDesktopIni;
+    // The program's own folder, under any spelling or drive letter.
+    const QString lowerFolder = Filespec::GetFolderPart(lower);
+    for (const Place& place : t.programFolders)
+        if (place.lowerPath == lowerFolder || SameFile(place.id, folder)) return InProgramFolder;
     // A swap file in use is one whatever its name.
-    if (!t.swapFiles.isEmpty()) {
-        const platform::FileId id = platform::current().fileId(strCurrentFile);
-        for (const platform::FileId& swap : t.swapFiles)
-            if (SameFile(swap, id)) return SwapFile;
-    }
+    for (const platform::FileId& swap : t.swapFiles)
+        if (SameFile(swap, file)) return SwapFile;
     const QString extension = Filespec::GetExtension(lower);
     if (extension.isEmpty()) return MayBePurged;
     if (name == QLatin1String("pagefile.sys") || extension == QLatin1String("swp")) return SwapFile;
@@ -185,6 +183,8 @@ QString ResultText(qint16 intResult, const QString& strExtension) {
     case SensitiveAsk:
         return QStringLiteral(": ") + QLatin1Char('"') + strExtension + QLatin1Char('"') +
                QStringLiteral(" files are not purged.");
+    case OtherNames:
+        return QStringLiteral(": file has other names (hard links), not purged.");
     default:
         return QStringLiteral(" not purged.");
     }

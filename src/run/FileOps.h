@@ -19,6 +19,9 @@ enum Exclusion : qint16 {
     RecycleBinDesktopIni = 5,
     SensitiveAsk = 7,
     SensitiveRefused = 8,
+    // A file with other names (hard links), which would keep its data:
+    // passed over unless the user agreed.
+    OtherNames = 9,
 };
 
 // Permission values of a sensitive extension.
@@ -38,6 +41,10 @@ const QStringList& SensitiveExtensions();
 void InitExcludedExtensions(qint16 intPermission);
 // Sets one listed extension's permission; an unlisted one is ignored.
 void SetExtensionPermission(const QString& strExtension, qint16 intPermission);
+// Whether files with other names may be purged in this run (PermissionAsk
+// until the user answers; set back by InitExcludedExtensions).
+qint16 OtherNamesPermission();
+void SetOtherNamesPermission(qint16 intPermission);
 // PermissionAsk for an unlisted extension too.
 qint16 ExtensionPermission(const QString& strExtension);
 
@@ -46,11 +53,17 @@ bool SameFile(const platform::FileId& a, const platform::FileId& b);
 
 // The exclusion result of a file (a full drive path).
 qint16 ExcludedFile(const QString& strCurrentFile);
+// The same for a listed file, whose identity and its folder's the walk
+// knows, so that nothing is looked up by name; inRecycleBin: it lies in a
+// Recycle Bin.
+qint16 ExcludedFile(const QString& strCurrentFile, const platform::FileId& file, const platform::FileId& folder,
+                    bool inRecycleBin);
 
-// The program's own folder (or the folder of its data), under any spelling.
-bool IsProgramFolder(const QString& strFolder);
+// The program's own folder (or the folder of its data), under any spelling;
+// its identity when known, else looked up.
+bool IsProgramFolder(const QString& strFolder, const platform::FileId& id = {});
 // A swap file the system is using now, whatever its name.
-bool IsActiveSwapFile(const QString& strPath);
+bool IsActiveSwapFile(const platform::FileId& id);
 
 // The text written behind a file's name in the report for a result of the
 // purge or of the exclusion test; strExtension is used by 7.

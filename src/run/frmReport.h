@@ -4,6 +4,8 @@
 // that steer a running operation (Pause/Continue, Stop, Close, Copy to
 // clipboard). The walks live in frmReportWalks.cpp.
 
+#include "platform/Platform.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -43,6 +45,8 @@ class frmReport : public QWidget {
     // blnPurgeFiles is set, a counting walk up to intStopAt otherwise.
     void ListFilesRecursive(const QString& strDirPath, const QString& strFilespec);
     void VQesPurgeRecursive(const QString& strDirPath, const QString& strFilespec, bool blnPurgeSlackOnly);
+    // The purge walk over a folder the caller holds (the Recycle Bin purge).
+    void VQesPurgeRecursive(const platform::HeldFolder& folder, const QString& strDirPath, const QString& strFilespec);
 
     // Button handlers.
     void cmdStop_Click();
@@ -70,9 +74,10 @@ class frmReport : public QWidget {
     bool blnDisplayFolderNames = true;
     bool blnDisplayFileNames = true;
     qint16 intStopAt = 0;
-    qint16 intNumFoldersRemoved = 0;
-    qint32 lngNumFilesProcessed = 0;
-    qint32 lngNumFilesPurged = 0;
+    // Counts wide enough for any tree a disk can hold.
+    qint64 intNumFoldersRemoved = 0;
+    qint64 lngNumFilesProcessed = 0;
+    qint64 lngNumFilesPurged = 0;
     double dblTotalBytesPurged = 0;
     QString strNextDirPath;
     QString strCurrentFileSpec;
@@ -96,6 +101,9 @@ class frmReport : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    class ListingWalk;
+    class PurgeWalk;
+
     // Appends to the box and to the kept report; no checks.
     void Append(const QString& text);
     // What the walks add to the box directly: nothing while the box is full

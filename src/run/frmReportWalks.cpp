@@ -1,15 +1,18 @@
 // The report window's walks over a folder tree: the listing (and counting)
-// walk and the purge walk. Both go through the platform layer's listing, so
-// links, special files and virtual file systems are never seen, and both
-// check that a folder or file is still what the listing saw before they
-// enter or write it.
+// walk and the purge walk. Both descend as rm -r does (support/Descent.h): every
+// folder and file is reached through the handle of the folder that listed
+// it, by its exact listed name, and is acted on only while it is still what
+// the listing saw; links, special files, virtual file systems and other
+// mounts are never entered.
 #include "run/frmReport.h"
 
 #include "app/MainState.h"
 #include "platform/Platform.h"
+#include "purge/ClusterSize.h"
 #include "purge/FilePurge.h"
 #include "purge/PurgeVerdict.h"
 #include "purge/frmTypeOfPurge.h"
+#include "support/Descent.h"
 #include "run/FileOps.h"
 #include "run/PurgeOptions.h"
 #include "run/frmConfirmFiles.h"
@@ -21,6 +24,7 @@
 #include "support/StrProc.h"
 
 #include <QLocale>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -40,326 +44,415 @@ QString NormalizedFolder(const QString& path) {
     return p;
 }
 
-// The path still names the folder or file the listing saw. The identity is
-// taken without following a link, so a link put in its place (or any other
-// object) has another one.
-bool StillTheSame(const QString& path, const platform::FileId& listed) {
-    return FileOps::SameFile(platform::current().fileId(path), listed);
-}
-
-// Folders an empty-folder removal must never take: a drive's Recycle Bin and
-// the trash's own two folders, which the desktop needs for its next deletion.
-bool IsRecycleBinOwnFolder(const QString& path) {
+QString WithoutBackslash(const QString& path) {
     QString p = path;
     while (p.size() > 3 && p.endsWith(QLatin1Char('\\'))) p.chop(1);
-    if (Filespec::GetFileName(p.toUpper()) == QLatin1String("$RECYCLE.BIN")) return true;
-    QString bin = folder::RecycleBinRoot(p);
-    if (bin.isEmpty()) return false;
-    bin.chop(1);
-    return p.compare(bin, Qt::CaseInsensitive) == 0 ||
-           p.compare(bin + QStringLiteral("\\files"), Qt::CaseInsensitive) == 0 ||
-           p.compare(bin + QStringLiteral("\\info"), Qt::CaseInsensitive) == 0;
+    return p;
 }
 
-QString FileDateText(const QDateTime& written) {
+QString FileDateText(const platform::Entry& file) {
     static const QLocale locale = QLocale::system();
-    return written.isValid() ? locale.toString(written.date(), QLocale::ShortFormat) : QString();
+    return locale.toString(Platform::localTime(file.writtenSec, file.writtenNsec).date(), QLocale::ShortFormat);
 }
 
-// The identities of a folder's subfolders as listed.
-std::vector<platform::FileId> FolderIds(const platform::Listing& listing) {
-    std::vector<platform::FileId> ids;
-    ids.reserve(size_t(listing.folders.size()));
-    for (const platform::Entry& sub : listing.folders) ids.push_back(platform::current().fileId(sub.path));
-    return ids;
+// What the report says of a folder a walk could not go through; empty for
+// one that is gone.
+QString MissedText(int error, const QString& what) {
+    switch (error) {
+    case ENOENT:
+        return {};
+    case EXDEV:
+        return QStringLiteral(": another drive is mounted on this folder, not ") + what + QLatin1Char('.');
+    case ESTALE:
+        return QStringLiteral(": folder was moved or replaced during the run, not ") + what + QLatin1Char('.');
+    default:
+        return QStringLiteral(": folder cannot be read, not ") + what + QLatin1Char('.');
+    }
 }
+
+bool Contains(const QList<platform::FileId>& ids, const platform::FileId& id) {
+    for (const platform::FileId& i : ids)
+        if (FileOps::SameFile(i, id)) return true;
+    return false;
+}
+
+// Which folders of a walk lie in a Recycle Bin: its top (by its path, once)
+// and below, each folder that is a bin or lies below one (by identity).
+class BinTracker {
+  public:
+    BinTracker(const QString& topPath)
+        : bins_(platform::current().recycleBins(topPath.isEmpty() ? QChar() : topPath.at(0))),
+          topInBin_(!folder::RecycleBinRoot(topPath).isEmpty()) {}
+    // Called with each folder entered, at its depth.
+    bool Enter(const Descent& d) {
+        const size_t depth = size_t(d.Depth());
+        inBin_.resize(depth + 1);
+        inBin_[depth] = (depth == 0 ? topInBin_ : inBin_[depth - 1]) || Contains(bins_.bins, d.Folder().id);
+        return inBin_[depth];
+    }
+    // Never removed: a Recycle Bin and the trash's own folders.
+    bool Kept(const platform::Entry& sub) const { return Contains(bins_.kept, sub.id); }
+
+  private:
+    platform::RecycleBins bins_;
+    bool topInBin_;
+    std::vector<char> inBin_;
+};
 
 } // namespace
 
-void frmReport::ListFilesRecursive(const QString& strDirPath, const QString& strFilespec) {
-    MainState& m = Main();
-    const bool counting = !blnListFiles && !blnPurgeFiles;
-    const QString path = NormalizedFolder(strDirPath);
+// ---- Listing and counting --------------------------------------------------------
 
-    platform::Listing listing;
-    int error = 0;
-    if (!platform::current().listFolder(path, listing, error)) {
-        // Said once, and the walk goes on with the next folder.
-        if (!counting) AppendReport(Shown(path) + QStringLiteral(": folder cannot be read, not listed.") + kCrLf, true);
-        return;
+class frmReport::ListingWalk : public Descent::Visitor {
+  public:
+    ListingWalk(frmReport& report, const QString& spec)
+        : r_(report), spec_(spec), counting_(!report.blnListFiles && !report.blnPurgeFiles) {}
+
+    Descent::Action Files(Descent& d) override {
+        MainState& m = Main();
+        if (d.Depth() > 0) r_.strNextDirPath = WithoutBackslash(d.Path());
+        const QList<platform::Entry>& files = d.Listing().files;
+        std::vector<char> matches(size_t(files.size()));
+        qint64 count = 0;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            matches[size_t(i)] = Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
+            if (matches[size_t(i)]) ++count;
+        }
+        m.intNumFiles = count;
+
+        if (count >= 1 && !counting_) {
+            if (r_.blnDisplayFolderNames)
+                r_.AppendReport(Shown(d.Path()) + kCrLf, true);
+            else
+                r_.AddToBox(QStringLiteral(" ."));
+        }
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            DoEventsThrottled();
+            if (!matches[size_t(i)]) continue;
+            const platform::Entry& file = files[i];
+            ++r_.lngNumFilesProcessed;
+            if (counting_) {
+                if (r_.intStopAt > 0 && r_.lngNumFilesProcessed >= r_.intStopAt) {
+                    r_.lngNumFilesProcessed = -1;
+                    return Descent::Stop;
+                }
+                continue;
+            }
+            const qint64 length = std::max<qint64>(file.size, 0);
+            if (r_.blnListFiles && r_.blnDisplayFileNames)
+                r_.AddToBox(Shown(file.name) + QStringLiteral(" (") + FileDateText(file) + QStringLiteral(", ") +
+                            StrProc::SizeText(double(length), 2) + QStringLiteral(")   ") + kCrLf);
+            r_.dblTotalBytesPurged += double(length);
+            r_.PauseCheck();
+            if (r_.blnStop) return Descent::Stop;
+        }
+        return m.blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
     }
-    const std::vector<platform::FileId> folderIds = m.blnSubdirectories ? FolderIds(listing) : std::vector<platform::FileId>();
 
-    std::vector<bool> matches(size_t(listing.files.size()));
-    qint32 count = 0;
-    for (qsizetype i = 0; i < listing.files.size(); ++i) {
-        matches[size_t(i)] =
-            Selection::SatisfiesFilespecAndDateRestriction(listing.files[i].path, strFilespec, false);
+    Descent::Action Missed(Descent&, const QString& path, int error) override {
+        const QString text = MissedText(error, QStringLiteral("listed"));
+        if (!counting_ && !text.isEmpty()) r_.AppendReport(Shown(path) + text + kCrLf, true);
+        return Descent::Continue;
+    }
+
+    Descent::Action After(Descent&, const platform::Entry&, bool) override {
+        if (counting_) return r_.lngNumFilesProcessed == -1 ? Descent::Stop : Descent::Continue;
+        r_.PauseCheck();
+        return r_.blnStop ? Descent::Stop : Descent::Continue;
+    }
+
+  private:
+    frmReport& r_;
+    QString spec_;
+    bool counting_;
+};
+
+void frmReport::ListFilesRecursive(const QString& strDirPath, const QString& strFilespec) {
+    ListingWalk walk(*this, strFilespec);
+    Descent(walk).Run(NormalizedFolder(strDirPath));
+}
+
+// ---- Purge ---------------------------------------------------------------------------
+
+class frmReport::PurgeWalk : public Descent::Visitor {
+  public:
+    PurgeWalk(frmReport& report, const QString& topPath, const QString& spec)
+        : r_(report), spec_(spec), recycle_(Main().blnPurgingRecycleBin), bins_(topPath),
+          singleFile_(!spec.contains(QLatin1Char('?')) && !spec.contains(QLatin1Char('*'))) {
+        // Files whose overwrite takes longer than about a second show a mark per pass.
+        const MainState& m = Main();
+        letter_ = topPath.isEmpty() ? QChar() : topPath.at(0).toUpper();
+        double speed = 1.0;
+        if (!recycle_) {
+            const int index = letter_.unicode() - u'A';
+            const float measured = index >= 0 && index < 26 ? m.sngDrivePurgeSpeed[size_t(index)] : 0.0f;
+            if (measured > 0)
+                speed = measured;
+            else if (letter_ == QLatin1Char('A') || letter_ == QLatin1Char('B'))
+                speed = 1.0 / 60.0;
+        }
+        threshold_ = double(qRound64(speed * 1048576.0));
+        blockSize_ = letter_.isNull() ? 0 : GetClusterSize(QString(letter_));
+    }
+
+    Descent::Action Files(Descent& d) override;
+
+    Descent::Action Missed(Descent&, const QString& path, int error) override {
+        const QString text = MissedText(error, QStringLiteral("purged"));
+        if (!recycle_ && !r_.blnReportBufferFull && !text.isEmpty())
+            r_.AppendReport(kCrLf + Shown(path) + text + kCrLf, true);
+        return Descent::Continue;
+    }
+
+    Descent::Action After(Descent& d, const platform::Entry& sub, bool mayRemove) override {
+        if (!recycle_ && r_.blnStop) {
+            r_.AppendReport(kCrLf, false);
+            return Descent::Stop;
+        }
+        // Removed only when it is still the folder listed and holds nothing
+        // at all at this moment; never a Recycle Bin or the trash's own.
+        int error = 0;
+        if (Options().blnDeleteEmptyFolders && mayRemove && !bins_.Kept(sub) && d.RemoveFolder(sub, error)) {
+            ++r_.intNumFoldersRemoved;
+            if (!recycle_ && !r_.blnReportBufferFull)
+                r_.AddToBox(kCrLf + QStringLiteral("Folder ") + Shown(d.PathOf(sub)) + QStringLiteral(" removed.") +
+                            kCrLf);
+        }
+        return Descent::Continue;
+    }
+
+  private:
+    // The question of a file whose extension needs the user's permission;
+    // false when the run is to stop.
+    bool AskSensitive(const QString& strCurrentFile, const QString& extension, qint16& intResult);
+    // Files with other names: asked once per run; false when the run is to stop.
+    bool AskOtherNames(const QString& strCurrentFile, qint64 links, qint16& intResult);
+    // Purges one file that passed every check; true when it was purged.
+    bool PurgeOne(platform::HeldFile& held, qint64 length, qint16& intResult);
+
+    frmReport& r_;
+    QString spec_;
+    bool recycle_;
+    BinTracker bins_;
+    bool singleFile_;
+    QChar letter_;
+    double threshold_ = 0;
+    qint32 blockSize_ = 0;
+};
+
+bool frmReport::PurgeWalk::AskSensitive(const QString& strCurrentFile, const QString& extension, qint16& intResult) {
+    const QChar first = extension.isEmpty() ? QChar() : extension.at(0);
+    const bool an = first == QLatin1Char('e') || first == QLatin1Char('i') || first == QLatin1Char('o');
+    r_.SyncBox(true);
+    const int answer = MsgBox(
+        Shown(strCurrentFile) + kCrLf + kCrLf + QStringLiteral("You have requested to purge a file with a") +
+            (an ? QStringLiteral("n") : QString()) + QLatin1Char(' ') + QLatin1Char('"') + Shown(extension) +
+            QLatin1Char('"') + QStringLiteral(" extension.") + kCrLf +
+            QStringLiteral("Do you wish to allow all files with this ") + QStringLiteral("extension to be purged?") +
+            kCrLf + QStringLiteral("(Permission lasts only during the course of this operation.)"),
+        vbYesNoCancel | vbDefaultButton2, QStringLiteral("Purge query"));
+    if (answer == vbYes) {
+        FileOps::SetExtensionPermission(extension, FileOps::PermissionAllowed);
+        intResult = 0;
+    } else if (answer == vbNo) {
+        FileOps::SetExtensionPermission(extension, FileOps::PermissionRefused);
+    } else {
+        r_.AddToBox(kCrLf + kCrLf);
+        r_.blnStop = true;
+        return false;
+    }
+    return true;
+}
+
+bool frmReport::PurgeWalk::AskOtherNames(const QString& strCurrentFile, qint64 links, qint16& intResult) {
+    // The Recycle Bin purge asks nothing: such an item stays whole.
+    qint16 permission = recycle_ ? qint16(FileOps::PermissionRefused) : FileOps::OtherNamesPermission();
+    if (permission == FileOps::PermissionAsk) {
+        r_.SyncBox(true);
+        const int answer = MsgBox(
+            Shown(strCurrentFile) + kCrLf + kCrLf + QStringLiteral("This file has ") + QString::number(links) +
+                QStringLiteral(" names (hard links). Its other names show the same data, so purging it") + kCrLf +
+                QStringLiteral("destroys what they show too, and they stay behind, pointing to the overwritten data.") +
+                kCrLf + kCrLf + QStringLiteral("Do you wish to purge all files with other names?") + kCrLf +
+                QStringLiteral("(Yes: purge all such files.  No: skip all such files.  Cancel: stop this purge.)") +
+                kCrLf + QStringLiteral("(Permission lasts only during the course of this operation.)"),
+            vbYesNoCancel | vbDefaultButton2, QStringLiteral("Purge query"));
+        if (answer == vbCancel) {
+            r_.AddToBox(kCrLf + kCrLf);
+            r_.blnStop = true;
+            return false;
+        }
+        permission = answer == vbYes ? qint16(FileOps::PermissionAllowed) : qint16(FileOps::PermissionRefused);
+        FileOps::SetOtherNamesPermission(permission);
+    }
+    if (permission != FileOps::PermissionAllowed) intResult = FileOps::OtherNames;
+    return true;
+}
+
+bool frmReport::PurgeWalk::PurgeOne(platform::HeldFile& held, qint64 length, qint16& intResult) {
+    const PurgeOptions& o = Options();
+    const frmTypeOfPurge& type = frmTypeOfPurge::instance();
+    const qint16 intNumPasses = type.GetNumberOfPasses();
+    const qint16 intNumOverwrites = type.GetNumOverwrites();
+    const int marks = std::min<int>(intNumPasses, 10);
+    const bool showMarks = intNumPasses >= 2 && double(length) * intNumOverwrites > threshold_;
+    if (!recycle_ && !o.blnFolderNamesOnly) {
+        r_.AppendReport(QStringLiteral(" (") + QLocale().toString(length) + QStringLiteral(" bytes) purging"), true);
+        if (showMarks) r_.AppendReport(QLatin1Char(' ') + QString(marks, QLatin1Char('_')), true);
+    }
+
+    FilePurge::PassPlan plan;
+    plan.purgeType = type.GetPurgeType();
+    plan.passes = intNumPasses;
+    plan.deleteAfterLast = !o.blnDoNotDeletePurgedFiles;
+    plan.readOnlyAllowed = o.blnOKToPurgeReadOnlyFiles;
+    plan.systemAllowed = o.blnOKToPurgeSystemFiles;
+    plan.verifyLast = o.blnVerifyLastOverwrite;
+    plan.blockSize = blockSize_;
+    int passesDone = 0;
+    intResult = FilePurge::PurgeListedFile(
+        held, plan,
+        [&](int pass, qint16 code) {
+            if (!recycle_ && !r_.blnReportBufferFull && !o.blnFolderNamesOnly && showMarks) {
+                r_.ChopBox(marks);
+                if (pass < intNumPasses) {
+                    r_.AddToBox(kDigits.left(std::min(pass, 9)) + QString(std::max(0, marks - pass), QLatin1Char('_')));
+                    r_.SyncBox(true);
+                    if (r_.cmdPauseContinue->isVisible()) r_.cmdPauseContinue->setFocus();
+                }
+            }
+            if (code < 0) return false;
+            r_.PauseCheck();
+            return !r_.blnStop;
+        },
+        passesDone);
+    DoEventsThrottled();
+    return passesDone == intNumPasses && intResult == 0;
+}
+
+Descent::Action frmReport::PurgeWalk::Files(Descent& d) {
+    MainState& m = Main();
+    const PurgeOptions& o = Options();
+    const QString& path = d.Path();
+    r_.setWindowTitle(Shown(d.Depth() == 0 ? path : WithoutBackslash(path)));
+    if (d.Depth() > 0) r_.strNextDirPath = WithoutBackslash(path);
+    const bool inBin = bins_.Enter(d);
+
+    const QList<platform::Entry>& files = d.Listing().files;
+    std::vector<char> matches(size_t(files.size()));
+    qint64 count = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        matches[size_t(i)] = Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
         if (matches[size_t(i)]) ++count;
     }
-    m.intNumFiles = qint16(std::min<qint32>(count, 32767));
+    m.intNumFiles = count;
+    if (count < 1) return m.blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
 
-    if (count >= 1 && !counting) {
-        if (blnDisplayFolderNames)
-            AppendReport(Shown(path) + kCrLf, true);
-        else
-            AddToBox(QStringLiteral(" ."));
+    bool folderLineOpen = false;
+    if (!recycle_) {
+        if (!r_.blnReportBufferFull) r_.AddToBox(kCrLf + Shown(path));
+        folderLineOpen = true;
     }
-
-    for (qsizetype i = 0; i < listing.files.size(); ++i) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
         DoEventsThrottled();
-        if (!matches[size_t(i)]) continue;
-        const platform::Entry& file = listing.files[i];
-        ++lngNumFilesProcessed;
-        if (counting) {
-            if (lngNumFilesProcessed >= intStopAt && intStopAt > 0) {
-                lngNumFilesProcessed = -1;
-                return;
+        const platform::Entry& file = files[i];
+        if (matches[size_t(i)]) {
+            const QString strCurrentFile = d.PathOf(file);
+            ++r_.lngNumFilesProcessed;
+            if (!recycle_) {
+                if (folderLineOpen) {
+                    r_.AppendReport(kCrLf, false);
+                    folderLineOpen = false;
+                }
+                if (o.blnFolderNamesOnly)
+                    r_.AppendReport(QStringLiteral(". "), true);
+                else
+                    r_.AppendReport(Shown(file.name), false);
             }
-            continue;
-        }
-        const qint64 length = file.size >= 0 ? file.size : 0;
-        if (blnListFiles && blnDisplayFileNames)
-            AddToBox(Shown(file.name) + QStringLiteral(" (") + FileDateText(file.lastWrite) + QStringLiteral(", ") +
-                     StrProc::SizeText(double(length), 2) + QStringLiteral(")   ") + kCrLf);
-        dblTotalBytesPurged += double(length);
-        PauseCheck();
-        if (blnStop) return;
-    }
 
-    if (!m.blnSubdirectories) return;
-    for (qsizetype i = 0; i < listing.folders.size(); ++i) {
-        const platform::Entry& sub = listing.folders[i];
-        // Replaced by a link or by something else since it was listed: not entered.
-        if (StillTheSame(sub.path, folderIds[size_t(i)])) {
-            strNextDirPath = sub.path;
-            ListFilesRecursive(strNextDirPath, strFilespec);
+            const QString extension = Filespec::GetExtension(strCurrentFile, true);
+            qint16 intResult = FileOps::ExcludedFile(strCurrentFile, file.id, d.Folder().id, inBin);
+            if (o.blnOKToPurgeSensitiveFiles && intResult == FileOps::SensitiveAsk) intResult = 0;
+            if (intResult == FileOps::SensitiveAsk && !AskSensitive(strCurrentFile, extension, intResult))
+                return Descent::Stop;
+            if (intResult == FileOps::SensitiveRefused) intResult = FileOps::SensitiveAsk;
+
+            bool purged = false;
+            const qint64 length = std::max<qint64>(0, file.size);
+            QString notes; // where the file's own layout defeats the overwrite
+            platform::HeldFile held;
+            if (intResult == 0) {
+                // Held from here to its removal, and only while it is the file listed.
+                int error = 0;
+                if (!d.HoldFile(file, held, error)) intResult = FilePurge::PurgeCannotOpen;
+                else if (held.links > 1 && !AskOtherNames(strCurrentFile, held.links, intResult)) {
+                    platform::current().releaseFile(held);
+                    return Descent::Stop;
+                }
+            }
+            if (intResult == 0) {
+                frmConfirmFiles& confirm = frmConfirmFiles::instance();
+                confirm.blnPurgeThisFile = true;
+                if (o.blnConfirmFiles && !r_.blnPurgeRemainingFiles) {
+                    confirm.lblFile->setText(StrProc::LowerCaseAccented(Shown(strCurrentFile)) +
+                                             QStringLiteral("     ") + StrProc::SizeText(double(length), 2) +
+                                             QStringLiteral("     ") + FileDateText(file));
+                    const bool stopShown = r_.cmdStop->isVisible();
+                    const bool pauseShown = r_.cmdPauseContinue->isVisible();
+                    r_.cmdStop->setVisible(false);
+                    r_.cmdPauseContinue->setVisible(false);
+                    r_.SyncBox(true);
+                    ShowModal(&confirm);
+                    r_.cmdStop->setVisible(stopShown);
+                    r_.cmdPauseContinue->setVisible(pauseShown && !r_.blnStop);
+                }
+                if (confirm.blnPurgeThisFile) {
+                    // Asked before: a deleted file has no layout to tell.
+                    if (!recycle_) notes = PurgeVerdict::FileNotes(platform::current().heldLayout(held));
+                    purged = PurgeOne(held, length, intResult);
+                }
+            }
+            platform::current().releaseFile(held);
+
+            if (purged) {
+                if (!recycle_ && !o.blnFolderNamesOnly)
+                    r_.AppendReport(o.blnVerifyLastOverwrite ? QStringLiteral(" purged (verified)")
+                                                             : QStringLiteral(" purged"),
+                                    false);
+                if (!recycle_ && !notes.isEmpty()) {
+                    if (o.blnFolderNamesOnly)
+                        r_.AppendReport(kCrLf + Shown(file.name) + QStringLiteral(": ") + notes + kCrLf, false);
+                    else
+                        r_.AppendReport(QStringLiteral("; ") + notes, false);
+                }
+                r_.dblTotalBytesPurged += double(length);
+                ++r_.lngNumFilesPurged;
+            } else if (!recycle_) {
+                if (o.blnFolderNamesOnly) r_.AppendReport(kCrLf + Shown(file.name), false);
+                r_.AppendReport(FileOps::ResultText(intResult, Shown(extension)), false);
+            }
+            if (!recycle_ && !(purged && o.blnFolderNamesOnly)) r_.AppendReport(kCrLf, true);
+
+            if (singleFile_) break;
         }
-        if (!counting) {
-            PauseCheck();
-            if (blnStop) break;
-        } else if (lngNumFilesProcessed == -1) {
-            break;
-        }
+        r_.PauseCheck();
+        if (r_.blnStop) return Descent::Stop;
     }
+    return m.blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
 }
 
 void frmReport::VQesPurgeRecursive(const QString& strDirPath, const QString& strFilespec, bool blnPurgeSlackOnly) {
     Q_UNUSED(blnPurgeSlackOnly); // has no effect on the purge
-    MainState& m = Main();
-    const PurgeOptions& o = Options();
-    const bool recycle = m.blnPurgingRecycleBin;
+    const QString top = NormalizedFolder(strDirPath);
     setWindowTitle(Shown(strDirPath));
+    PurgeWalk walk(*this, top, strFilespec);
+    Descent(walk).Run(top);
+}
 
-    // Files whose overwrite takes longer than about a second show a mark per pass.
-    const QChar letter = strDirPath.isEmpty() ? QChar() : strDirPath.at(0).toUpper();
-    double speed = 1.0;
-    if (!recycle) {
-        const int index = letter.unicode() - u'A';
-        const float measured = index >= 0 && index < 26 ? m.sngDrivePurgeSpeed[size_t(index)] : 0.0f;
-        if (measured > 0)
-            speed = measured;
-        else if (letter == QLatin1Char('A') || letter == QLatin1Char('B'))
-            speed = 1.0 / 60.0;
-    }
-    const double threshold = double(qRound64(speed * 1048576.0));
-
-    const QString path = NormalizedFolder(strDirPath);
-    platform::Platform& os = platform::current();
-    platform::Listing listing;
-    int error = 0;
-    if (!os.listFolder(path, listing, error)) {
-        if (!recycle && !blnReportBufferFull)
-            AppendReport(kCrLf + Shown(path) + QStringLiteral(": folder cannot be read, not purged.") + kCrLf, true);
-        return;
-    }
-    const std::vector<platform::FileId> folderIds = m.blnSubdirectories ? FolderIds(listing) : std::vector<platform::FileId>();
-
-    std::vector<bool> matches(size_t(listing.files.size()));
-    std::vector<platform::FileId> fileIds(size_t(listing.files.size()));
-    qint32 count = 0;
-    for (qsizetype i = 0; i < listing.files.size(); ++i) {
-        const bool match = Selection::SatisfiesFilespecAndDateRestriction(listing.files[i].path, strFilespec, false);
-        matches[size_t(i)] = match;
-        if (match) {
-            ++count;
-            fileIds[size_t(i)] = os.fileId(listing.files[i].path);
-        }
-    }
-    m.intNumFiles = qint16(std::min<qint32>(count, 32767));
-
-    const bool singleFile = !strFilespec.contains(QLatin1Char('?')) && !strFilespec.contains(QLatin1Char('*'));
-    if (count >= 1) {
-        bool folderLineOpen = false;
-        if (!recycle) {
-            if (!blnReportBufferFull) AddToBox(kCrLf + Shown(path));
-            folderLineOpen = true;
-        }
-        for (qsizetype i = 0; i < listing.files.size(); ++i) {
-            DoEventsThrottled();
-            const platform::Entry& file = listing.files[i];
-            if (matches[size_t(i)]) {
-                const QString strCurrentFile = file.path;
-                ++lngNumFilesProcessed;
-                if (!recycle) {
-                    if (folderLineOpen) {
-                        AppendReport(kCrLf, false);
-                        folderLineOpen = false;
-                    }
-                    if (o.blnFolderNamesOnly)
-                        AppendReport(QStringLiteral(". "), true);
-                    else
-                        AppendReport(Shown(file.name), false);
-                }
-
-                const QString extension = Filespec::GetExtension(strCurrentFile, true);
-                qint16 intResult = FileOps::ExcludedFile(strCurrentFile);
-                if (o.blnOKToPurgeSensitiveFiles && intResult == FileOps::SensitiveAsk) intResult = 0;
-                if (intResult == FileOps::SensitiveAsk) {
-                    const QChar first = extension.isEmpty() ? QChar() : extension.at(0);
-                    const bool an = first == QLatin1Char('e') || first == QLatin1Char('i') || first == QLatin1Char('o');
-                    SyncBox(true);
-                    const int answer = MsgBox(
-                        Shown(strCurrentFile) + kCrLf + kCrLf + QStringLiteral("You have requested to purge a file with a") +
-                            (an ? QStringLiteral("n") : QString()) + QLatin1Char(' ') + QLatin1Char('"') + Shown(extension) +
-                            QLatin1Char('"') + QStringLiteral(" extension.") + kCrLf +
-                            QStringLiteral("Do you wish to allow all files with this ") +
-                            QStringLiteral("extension to be purged?") + kCrLf +
-                            QStringLiteral("(Permission lasts only during the course of this operation.)"),
-                        vbYesNoCancel | vbDefaultButton2, QStringLiteral("Purge query"));
-                    if (answer == vbYes) {
-                        FileOps::SetExtensionPermission(extension, FileOps::PermissionAllowed);
-                        intResult = 0;
-                    } else if (answer == vbNo) {
-                        FileOps::SetExtensionPermission(extension, FileOps::PermissionRefused);
-                    } else {
-                        AddToBox(kCrLf + kCrLf);
-                        blnStop = true;
-                        return;
-                    }
-                }
-                if (intResult == FileOps::SensitiveRefused) intResult = FileOps::SensitiveAsk;
-
-                bool purged = false;
-                qint64 length = 0;
-                QString notes; // where the file's own layout defeats the overwrite
-                if (intResult == 0) {
-                    length = std::max<qint64>(0, file.size);
-                    frmConfirmFiles& confirm = frmConfirmFiles::instance();
-                    confirm.blnPurgeThisFile = true;
-                    if (o.blnConfirmFiles && !blnPurgeRemainingFiles) {
-                        const QDateTime written = os.lastWriteTime(strCurrentFile);
-                        confirm.lblFile->setText(StrProc::LowerCaseAccented(Shown(strCurrentFile)) +
-                                                 QStringLiteral("     ") + StrProc::SizeText(double(length), 2) +
-                                                 QStringLiteral("     ") + FileDateText(written));
-                        const bool stopShown = cmdStop->isVisible();
-                        const bool pauseShown = cmdPauseContinue->isVisible();
-                        cmdStop->setVisible(false);
-                        cmdPauseContinue->setVisible(false);
-                        SyncBox(true);
-                        ShowModal(&confirm);
-                        cmdStop->setVisible(stopShown);
-                        cmdPauseContinue->setVisible(pauseShown && !blnStop);
-                    }
-                    // Swapped for another file or a link since it was listed.
-                    if (confirm.blnPurgeThisFile && !StillTheSame(strCurrentFile, fileIds[size_t(i)]))
-                        intResult = FilePurge::PurgeCannotOpen;
-                    else if (confirm.blnPurgeThisFile) {
-                        const frmTypeOfPurge& type = frmTypeOfPurge::instance();
-                        const qint16 intPurgeType = type.GetPurgeType();
-                        const qint16 intNumPasses = type.GetNumberOfPasses();
-                        const qint16 intNumOverwrites = type.GetNumOverwrites();
-                        const int marks = std::min<int>(intNumPasses, 10);
-                        const bool showMarks = intNumPasses >= 2 && double(length) * intNumOverwrites > threshold;
-                        if (!recycle && !o.blnFolderNamesOnly) {
-                            AppendReport(QStringLiteral(" (") + QLocale().toString(length) +
-                                             QStringLiteral(" bytes) purging"),
-                                         true);
-                            if (showMarks) AppendReport(QLatin1Char(' ') + QString(marks, QLatin1Char('_')), true);
-                        }
-                        // Asked before: a deleted file has no layout to tell.
-                        if (!recycle) notes = PurgeVerdict::FileNotes(strCurrentFile);
-                        int passesDone = 0;
-                        for (int pass = 1; pass <= intNumPasses; ++pass) {
-                            const bool blnDelete = pass == intNumPasses && !o.blnDoNotDeletePurgedFiles;
-                            const bool blnVerify = pass == intNumPasses && o.blnVerifyLastOverwrite;
-                            qint16 code = 0;
-                            FilePurge::VQesPurgeFile(strCurrentFile, intPurgeType, 1, blnDelete,
-                                                     o.blnOKToPurgeReadOnlyFiles, o.blnOKToPurgeSystemFiles, blnVerify,
-                                                     code);
-                            intResult = code;
-                            if (!recycle && !blnReportBufferFull && !o.blnFolderNamesOnly && showMarks) {
-                                ChopBox(marks);
-                                if (pass < intNumPasses) {
-                                    AddToBox(kDigits.left(std::min(pass, 9)) +
-                                             QString(std::max(0, marks - pass), QLatin1Char('_')));
-                                    SyncBox(true);
-                                    if (cmdPauseContinue->isVisible()) cmdPauseContinue->setFocus();
-                                }
-                            }
-                            if (intResult < 0) break;
-                            passesDone = pass;
-                            PauseCheck();
-                            if (blnStop) break;
-                        }
-                        purged = passesDone == intNumPasses && intResult == 0;
-                        DoEventsThrottled();
-                    }
-                }
-
-                if (purged) {
-                    if (!recycle && !o.blnFolderNamesOnly)
-                        AppendReport(o.blnVerifyLastOverwrite ? QStringLiteral(" purged (verified)")
-                                                              : QStringLiteral(" purged"),
-                                     false);
-                    if (!recycle && !notes.isEmpty()) {
-                        if (o.blnFolderNamesOnly)
-                            AppendReport(kCrLf + Shown(file.name) + QStringLiteral(": ") + notes + kCrLf, false);
-                        else
-                            AppendReport(QStringLiteral("; ") + notes, false);
-                    }
-                    dblTotalBytesPurged += double(length);
-                    ++lngNumFilesPurged;
-                } else if (!recycle) {
-                    if (o.blnFolderNamesOnly) AppendReport(kCrLf + Shown(file.name), false);
-                    AppendReport(FileOps::ResultText(intResult, Shown(extension)), false);
-                }
-                if (!recycle && !(purged && o.blnFolderNamesOnly)) AppendReport(kCrLf, true);
-
-                if (singleFile) break;
-            }
-            PauseCheck();
-            if (blnStop) return;
-        }
-    }
-
-    if (!m.blnSubdirectories) return;
-    for (qsizetype i = 0; i < listing.folders.size(); ++i) {
-        const platform::Entry& sub = listing.folders[i];
-        strNextDirPath = path + sub.name;
-        const QString saved = strNextDirPath;
-        // An empty subfolder is not entered; one that cannot be read is, so
-        // that the report names it.
-        platform::Listing inside;
-        int subError = 0;
-        const bool readable = os.listFolder(saved, inside, subError);
-        const bool empty = readable && inside.files.isEmpty() && inside.folders.isEmpty() && inside.others == 0;
-        if (!empty && StillTheSame(saved, folderIds[size_t(i)])) {
-            VQesPurgeRecursive(strNextDirPath, strFilespec, false);
-            strNextDirPath = saved;
-        }
-        if (!recycle && blnStop) {
-            AppendReport(kCrLf, false);
-            return;
-        }
-        if (o.blnDeleteEmptyFolders && !IsRecycleBinOwnFolder(saved) && StillTheSame(saved, folderIds[size_t(i)])) {
-            // Removed only when it holds nothing at all at this moment.
-            int removeError = 0;
-            if (os.removeEmptyFolder(saved, removeError)) {
-                ++intNumFoldersRemoved;
-                if (!recycle && !blnReportBufferFull)
-                    AddToBox(kCrLf + QStringLiteral("Folder ") + Shown(saved) + QStringLiteral(" removed.") + kCrLf);
-            }
-        }
-    }
+void frmReport::VQesPurgeRecursive(const platform::HeldFolder& folder, const QString& strDirPath,
+                                   const QString& strFilespec) {
+    const QString top = NormalizedFolder(strDirPath);
+    setWindowTitle(Shown(strDirPath));
+    PurgeWalk walk(*this, top, strFilespec);
+    Descent(walk).Run(folder, top);
 }

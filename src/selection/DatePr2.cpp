@@ -67,9 +67,14 @@ qint32 GetFileJDN(const QString& path, int& errorNumber) {
         errorNumber = p.kind(path) == platform::Kind::Missing ? ENOENT : EIO;
         return -1;
     }
-    // Only the local calendar day counts; the time of day plays no part.
-    const qint32 jdn = DateToJDN(written.toLocalTime().date());
+    const qint32 jdn = JDNOfTime(written);
     if (jdn < 0) errorNumber = EINVAL;
+    return jdn;
+}
+
+qint32 JDNOfTime(const QDateTime& written) {
+    // Only the local calendar day counts; the time of day plays no part.
+    const qint32 jdn = written.isValid() ? DateToJDN(written.toLocalTime().date()) : -1;
     return jdn < 0 ? -1 : jdn;
 }
 

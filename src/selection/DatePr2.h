@@ -5,6 +5,7 @@
 // through the tivrel library.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -24,6 +25,9 @@ const QStringList& MonthNames(bool shortNames = false);
 // The day number of the file's last-write time, taken as a local date, or -1
 // with a non-zero errno-style error when the date cannot be read.
 qint32 GetFileJDN(const QString& path, int& errorNumber);
+// The day number of a file's last-write time (local calendar day); -1
+// when the time is invalid or out of range.
+qint32 JDNOfTime(const QDateTime& written);
 
 // A day number as text. Style 0: "January 1, 2024" (month name, day, ", ",
 // year; years beyond +-9999 get thousands separators). Other styles fall back

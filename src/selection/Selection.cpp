@@ -19,4 +19,13 @@ bool SatisfiesFilespecAndDateRestriction(const QString& strFilepath, const QStri
     return jdn < m.lngOnlyBeforeThisJDN;
 }
 
+bool SatisfiesFilespecAndDateRestriction(const platform::Entry& file, const QString& strFilespec,
+                                         bool blnCaseSensitive) {
+    if (!Filespec::MatchesFilespec(file.name, strFilespec, blnCaseSensitive)) return false;
+    const MainState& m = Main();
+    if (!m.blnDateRestriction) return true;
+    const qint32 jdn = DatePr2::JDNOfTime(platform::Platform::localTime(file.writtenSec, file.writtenNsec));
+    return jdn != -1 && jdn < m.lngOnlyBeforeThisJDN;
+}
+
 } // namespace Selection

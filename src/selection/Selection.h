@@ -2,6 +2,8 @@
 // The filter every listing, estimate and purge applies to each file it finds:
 // the file specification and the date restriction.
 
+#include "platform/Platform.h"
+
 #include <QString>
 
 namespace Selection {
@@ -10,6 +12,9 @@ namespace Selection {
 // restriction on, its day is before the restriction day. A file whose date
 // cannot be read is never selected.
 bool SatisfiesFilespecAndDateRestriction(const QString& strFilepath, const QString& strFilespec,
+                                         bool blnCaseSensitive);
+// The same for a listed file, with the time the listing holds.
+bool SatisfiesFilespecAndDateRestriction(const platform::Entry& file, const QString& strFilespec,
                                          bool blnCaseSensitive);
 
 } // namespace Selection

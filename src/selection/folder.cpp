@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "selection/Filespec.h"
+#include "support/Descent.h"
 #include "support/Seams.h"
 #include "support/StrProc.h"
 
@@ -20,7 +21,10 @@ QString Describe(int error) {
     return text;
 }
 
-struct TreeCount {
+// Counts a tree's matching files, descending as every walk does.
+class TreeCount : public Descent::Visitor {
+  public:
+    QString top;
     QString spec;
     qint32 limit = 0;
     bool withSize = false;
@@ -28,39 +32,42 @@ struct TreeCount {
     qint32 folderLimit = 0;
     qint32 foldersEntered = 0;
     bool stopped = false;
-};
+    qint64* count = nullptr;
+    double* size = nullptr;
+    qint64* errors = nullptr;
 
-void CountTree(const QString& strFolder, bool top, TreeCount& t, qint32& lngCount, double& dblSize,
-               qint32& lngErrorCount) {
-    if (t.folderLimit > 0 && t.foldersEntered >= t.folderLimit) {
-        t.stopped = true;
-        return;
-    }
-    ++t.foldersEntered;
-    platform::Listing listing;
-    int error = 0;
-    if (!platform::current().listFolder(strFolder, listing, error)) {
-        // A subfolder removed since its parent was listed holds nothing to
-        // count; anything else could not be read.
-        if (top || error != ENOENT) ++lngErrorCount;
-        return;
-    }
-    for (const platform::Entry& file : listing.files) {
-        if (!Filespec::MatchesFilespec(file.name, t.spec, false)) continue;
-        ++lngCount;
-        if (t.withSize) dblSize += double(file.size);
-        if (t.limit > 0 && lngCount >= t.limit) {
-            t.stopped = true;
-            return;
+    Descent::Action Files(Descent& d) override {
+        ++foldersEntered;
+        for (const platform::Entry& file : d.Listing().files) {
+            if (!Filespec::MatchesFilespec(file.name, spec, false)) continue;
+            ++*count;
+            if (withSize) *size += double(file.size);
+            if (limit > 0 && *count >= limit) {
+                stopped = true;
+                return Descent::Stop;
+            }
         }
+        DoEventsThrottled();
+        return Descent::Continue;
     }
-    DoEventsThrottled();
-    for (const platform::Entry& sub : listing.folders) {
-        if (t.skipProtected && IsProtectedFolder(sub.path)) continue;
-        CountTree(sub.path + QLatin1Char('\\'), false, t, lngCount, dblSize, lngErrorCount);
-        if (t.stopped) return;
+    bool Wants(const Descent& d, const platform::Entry& sub) override {
+        if (folderLimit > 0 && foldersEntered >= folderLimit) {
+            stopped = true;
+            return false;
+        }
+        return !(skipProtected && IsProtectedFolder(d.PathOf(sub)));
     }
-}
+    Descent::Action Missed(Descent&, const QString& path, int error) override {
+        // A subfolder removed since its parent was listed holds nothing to
+        // count, and one of another mount or put in its place is not walked;
+        // anything else could not be read.
+        if (path == top || (error != ENOENT && error != EXDEV && error != ESTALE)) ++*errors;
+        return Descent::Continue;
+    }
+    Descent::Action After(Descent&, const platform::Entry&, bool) override {
+        return stopped ? Descent::Stop : Descent::Continue;
+    }
+};
 
 // A path whose removal could reach beyond the folder it names: a drive's
 // root, or one written with "." or ".." components.
@@ -128,8 +135,8 @@ qint32 CountMatchingFiles(const QString& strFolder, const QString& strFilespec, 
 }
 
 void GetNumFilesInAllSubfolders(bool blnTop, const QString& strFolder, const QString& strFilespec,
-                                qint32& lngCount, qint32& lngLimitStatus, bool blnSizeFlag, double& dblSize,
-                                qint32& lngErrorCount, bool blnSkipProtected, qint32 lngFolderLimit) {
+                                qint64& lngCount, qint32& lngLimitStatus, bool blnSizeFlag, double& dblSize,
+                                qint64& lngErrorCount, bool blnSkipProtected, qint32 lngFolderLimit) {
     if (blnTop) {
         lngCount = 0;
         dblSize = 0;
@@ -141,17 +148,20 @@ void GetNumFilesInAllSubfolders(bool blnTop, const QString& strFolder, const QSt
     t.withSize = blnSizeFlag;
     t.skipProtected = blnSkipProtected;
     t.folderLimit = lngFolderLimit;
-    QString start = strFolder;
-    StrProc::AddBackslash(start);
-    CountTree(start, true, t, lngCount, dblSize, lngErrorCount);
+    t.count = &lngCount;
+    t.size = &dblSize;
+    t.errors = &lngErrorCount;
+    t.top = strFolder;
+    StrProc::AddBackslash(t.top);
+    Descent(t).Run(t.top);
     lngLimitStatus = t.stopped ? kLimitReached : kFinished;
 }
 
 bool AnyMatchingFileInTree(const QString& strFolder, const QString& strFilespec, bool& blnUnreadable) {
-    qint32 count = 0;
+    qint64 count = 0;
     qint32 status = 1;
     double size = 0;
-    qint32 errors = 0;
+    qint64 errors = 0;
     GetNumFilesInAllSubfolders(true, strFolder, strFilespec, count, status, false, size, errors, false, 0);
     blnUnreadable = errors > 0;
     return count > 0;
@@ -238,26 +248,27 @@ QString TrashRoot(const QString& strPath) {
 
 } // namespace
 
-bool IsRecycleBinFolder(const QString& strPath) {
-    const QString upper = strPath.mid(3).toUpper();
-    for (const char* name : kRecycleFolderNames)
-        if (upper.startsWith(QLatin1String(name))) return true;
-    // A freedesktop trash serves as the Recycle Bin where the drive has none.
-    return !TrashRoot(strPath).isEmpty();
+namespace {
+
+// The name of the path's first folder below the drive's root.
+QString FirstFolderName(const QString& strPath) {
+    const QString rest = strPath.mid(3);
+    const qsizetype cut = rest.indexOf(QLatin1Char('\\'));
+    return cut < 0 ? rest : rest.left(cut);
 }
 
+} // namespace
+
+bool IsRecycleBinFolder(const QString& strPath) { return !RecycleBinRoot(strPath).isEmpty(); }
+
 QString RecycleBinRoot(const QString& strPath) {
-    const QString upper = strPath.toUpper();
-    for (const char* name : kRecycleFolderNames) {
-        const QString n = QLatin1String(name);
-        if (!upper.mid(3).startsWith(n)) continue;
-        const QChar after = upper.size() > 3 + n.size() ? upper.at(3 + n.size()) : QLatin1Char('\\');
-        if (after == QLatin1Char('\\')) return strPath.left(3 + n.size()) + QLatin1Char('\\');
-    }
-    const qsizetype bin = upper.indexOf(QLatin1String("\\$RECYCLE.BIN"));
-    if (bin >= 0) {
-        const qsizetype end = bin + 13;
-        if (end == upper.size() || upper.at(end) == QLatin1Char('\\')) return strPath.left(end) + QLatin1Char('\\');
+    // A Recycle Bin is the folder of that whole name at a drive's root; a
+    // user's "Recycled art", or a "$RECYCLE.BIN" deep in copied data, is not.
+    if (strPath.size() >= 3 && strPath.at(1) == QLatin1Char(':') && strPath.at(2) == QLatin1Char('\\')) {
+        const QString first = FirstFolderName(strPath);
+        for (const char* name : kRecycleFolderNames)
+            if (first.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return strPath.left(3 + first.size()) + QLatin1Char('\\');
     }
     return TrashRoot(strPath);
 }

@@ -36,8 +36,8 @@ qint32 CountMatchingFiles(const QString& strFolder, const QString& strFilespec, 
 // subfolders named by IsProtectedFolder are not entered. blnTop clears count,
 // size and error count first.
 void GetNumFilesInAllSubfolders(bool blnTop, const QString& strFolder, const QString& strFilespec,
-                                qint32& lngCount, qint32& lngLimitStatus, bool blnSizeFlag, double& dblSize,
-                                qint32& lngErrorCount, bool blnSkipProtected, qint32 lngFolderLimit);
+                                qint64& lngCount, qint32& lngLimitStatus, bool blnSizeFlag, double& dblSize,
+                                qint64& lngErrorCount, bool blnSkipProtected, qint32 lngFolderLimit);
 
 // True when strFolder or a folder below it holds a file satisfying
 // strFilespec. blnUnreadable is set when some folder of the tree could not be
@@ -62,14 +62,15 @@ bool DeleteFolder(const QString& strFolder, QString& strErrorText, bool blnForce
 // Folders the tree counter keeps out of when asked to skip protected ones.
 bool IsProtectedFolder(const QString& strPath);
 
-// True when the path, behind its drive, begins with a Recycle Bin folder name
-// ("$RECYCLE.BIN", "RECYCLER", "RECYCLED", any case), or lies in a trash of
-// this user that stands in for the drive's Recycle Bin.
+// True when the path's first folder behind its drive is a Recycle Bin folder
+// ("$RECYCLE.BIN", "RECYCLER", "RECYCLED", the whole name in any case), or
+// the path lies in a trash of this user that stands in for the drive's
+// Recycle Bin.
 bool IsRecycleBinFolder(const QString& strPath);
 
 // The Recycle Bin folder the path lies in, ending in "\": a recycle folder at
-// the drive's root, a "$RECYCLE.BIN" folder deeper down, or this user's trash.
-// Empty when the path lies in none.
+// the drive's root, or this user's trash. Empty when the path lies in none
+// (a folder of such a name deeper down is ordinary data).
 QString RecycleBinRoot(const QString& strPath);
 
 // "Recycle Bin" for a Recycle Bin folder; otherwise the first of "Users",

@@ -5,6 +5,7 @@
 
 #include "platform/Platform.h"
 #include "run/frmReport.h"
+#include "selection/folder.h"
 #include "selection/frmSelectSubfolders.h"
 #include "support/FormUi.h"
 #include "support/Language.h"
@@ -84,7 +85,7 @@ void frmMain::PurgeFolders() {
     dialog.blnFolderSelectionAccepted = false;
     SelectSubfolders(top, QStringLiteral("Select subfolders of ") + top + QStringLiteral(" to be purged."));
     if (!dialog.blnFolderSelectionAccepted || intNumSelectedFolders <= 0) {
-        if (!top.toUpper().contains(QLatin1String("$RECYCLE.BIN")))
+        if (!folder::IsRecycleBinFolder(top))
             MsgBox(Language::ProgramText(24), vbOKOnly | vbInformation, caption);
         return;
     }
@@ -187,7 +188,7 @@ void frmMain::PurgeFolders() {
 
     const bool oneFile = lngFolderPurgeCount == 1;
     QString sentence = oneFile ? QStringLiteral("One file in ")
-                               : (lngFolderPurgeCount <= 21 ? StrProc::NumberWords(lngFolderPurgeCount)
+                               : (lngFolderPurgeCount <= 21 ? StrProc::NumberWords(qint32(lngFolderPurgeCount))
                                                             : QLocale().toString(lngFolderPurgeCount)) +
                                      QStringLiteral(" files in ");
     sentence += n == 1 ? QStringLiteral("one subfolder ") : StrProc::NumberWords(n).toLower() + QStringLiteral(" subfolders ");
@@ -215,23 +216,35 @@ void frmMain::PurgeFolders() {
     MoveTw(lblPurgeFoldersMessage, LeftTw(lblPurgeFoldersMessage), TopTw(fraMenu) + TopTw(cmdSpecifyDirectory[1]) + 250);
     blnStop = false;
     frmReport::instance().lngNumFilesPurged = 0;
+    strFoldersMountedOn.clear();
+    lngFilesWithOtherNames = 0;
     VQesPurgeRecursive2(top, 1, caption);
     SetCaption(lblLargePurgeMessage, QString());
     SetCaption(lblPurgeFoldersMessage, QString());
 
-    const qint16 e = intFolderPurgeErrors;
-    const qint16 r = intFoldersNotRemoved;
+    const qint64 e = intFolderPurgeErrors;
+    const qint64 r = intFoldersNotRemoved;
+    QString outcome;
     if (e > 0 && r > 0)
-        MsgBox(QString::number(e) + QStringLiteral(" file") + PluralSuffix(e) + QStringLiteral(" could not be deleted") +
-                   kCrLf + QStringLiteral("and") + QLatin1Char(' ') + QString::number(r) + QStringLiteral(" folder") +
-                   PluralSuffix(r) + QStringLiteral(" could not be removed."),
-               vbOKOnly | vbInformation, caption);
+        outcome = QString::number(e) + QStringLiteral(" file") + PluralSuffix(e) +
+                  QStringLiteral(" could not be deleted") + kCrLf + QStringLiteral("and") + QLatin1Char(' ') +
+                  QString::number(r) + QStringLiteral(" folder") + PluralSuffix(r) +
+                  QStringLiteral(" could not be removed.");
     else if (e > 0)
-        MsgBox(QString::number(e) + QStringLiteral(" file") + PluralSuffix(e) + QStringLiteral(" could not be deleted."),
-               vbOKOnly | vbInformation, caption);
+        outcome = QString::number(e) + QStringLiteral(" file") + PluralSuffix(e) + QStringLiteral(" could not be deleted.");
     else if (r > 0)
-        MsgBox(QString::number(r) + QStringLiteral(" folder") + PluralSuffix(r) + QStringLiteral(" could not be removed."),
-               vbOKOnly | vbInformation, caption);
+        outcome = QString::number(r) + QStringLiteral(" folder") + PluralSuffix(r) + QStringLiteral(" could not be removed.");
+    // What was passed over is said too: nothing is left without a word.
+    const qint64 linked = lngFilesWithOtherNames;
+    if (linked > 0)
+        outcome += (outcome.isEmpty() ? QString() : kCrLf) + QString::number(linked) + QStringLiteral(" file") +
+                   PluralSuffix(linked) +
+                   (linked == 1 ? QStringLiteral(" with other names (hard links) was not purged.")
+                                : QStringLiteral(" with other names (hard links) were not purged."));
+    for (const QString& mounted : strFoldersMountedOn)
+        outcome += (outcome.isEmpty() ? QString() : kCrLf) + QStringLiteral("Another drive is mounted on ") +
+                   Shown(mounted) + QStringLiteral(": it was not purged.");
+    if (!outcome.isEmpty()) MsgBox(outcome, vbOKOnly | vbInformation, caption);
 
     // The ordinary selection must not go on naming a folder that is gone.
     if (!strDirPath.isEmpty() && os.kind(strDirPath) != platform::Kind::Folder) {

@@ -29,9 +29,7 @@ bool RefusedForWriting(const QString& folderPath) {
     return true;
 }
 
-bool IsRecycleBinPath(const QString& path) {
-    return path.toUpper().contains(kRecycleBin) || platform::current().isInRecycleBin(path);
-}
+bool IsRecycleBinPath(const QString& path) { return folder::IsRecycleBinFolder(path); }
 
 qint32 NumFilesIn(const QString& folderPath) {
     QString errorText;
@@ -244,9 +242,12 @@ void frmMain::cmdSubdirectories_MouseUp() {
 }
 
 void frmMain::SelectSubfolders(const QString& strTop, const QString& strCaption) {
-    const qsizetype bin = strTop.toUpper().indexOf(kRecycleBin);
-    if (bin >= 0 || platform::current().isInRecycleBin(strTop)) {
-        const QString part = bin >= 0 ? strTop.mid(bin, kRecycleBin.size()) : strTop;
+    const QString bin = folder::RecycleBinRoot(strTop);
+    if (!bin.isEmpty()) {
+        // The bin's own name where it has one at the drive's root.
+        const QString part = bin.size() > 4 && strTop.startsWith(bin.chopped(1), Qt::CaseInsensitive)
+                                 ? bin.mid(3).chopped(1)
+                                 : strTop;
         MsgBox(part + QStringLiteral(" cannot be selected as the top folder."), vbOKOnly | vbInformation, strCaption);
         return;
     }

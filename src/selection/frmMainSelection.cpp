@@ -191,9 +191,7 @@ void frmMain::cmdSpecifyFiles_MouseUp() {
     double size = 0;
     bool denied = false;
     const qint32 count = folder::CountMatchingFiles(strDirPath, QStringLiteral("*.*"), false, false, errorText, size, denied);
-    // The 16-bit field must not wrap to 0 (and hide the single-file choice)
-    // in a very large folder.
-    intNumFiles = qint16(qBound(0, count, 32767));
+    intNumFiles = std::max<qint64>(count, 0);
 
     const QString restricted = blnDateRestriction ? QStringLiteral(" (possibly due to the date restriction)") : QString();
     if (blnSubdirectories) {

@@ -194,7 +194,7 @@ void frmSelectSubfolders::Activate() {
     int k = 0;
     for (const platform::Entry& sub : listing.folders) {
         ++k;
-        if (blnExcludeRecycleBin && sub.path.toUpper().contains(QLatin1String("$RECYCLE.BIN"))) continue;
+        if (blnExcludeRecycleBin && folder::IsRecycleBinFolder(sub.path)) continue;
         Entry e;
         e.name = sub.name;
         bool denied = false;
@@ -225,9 +225,9 @@ void frmSelectSubfolders::Activate() {
             if (!blnOmitTotalFilesize && (files > 0 || subfolders > 0)) {
                 double size = directSize < 0 ? 0 : directSize;
                 if (subfolders > 0) {
-                    qint32 count = 0;
+                    qint64 count = 0;
                     qint32 status = 200;
-                    qint32 errors = 0;
+                    qint64 errors = 0;
                     folder::GetNumFilesInAllSubfolders(true, sub.path, QStringLiteral("*.*"), count, status, true, size,
                                                        errors, false, 0);
                     // Folders below that could not be read leave the size short too.

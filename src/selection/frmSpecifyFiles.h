@@ -53,7 +53,7 @@ class frmSpecifyFiles : public QDialog {
     // Set by the caller before showing, read after the dialog has hidden.
     bool blnBold = false;
     bool blnAccept = false;
-    qint16 intNumFiles = 0;
+    qint64 intNumFiles = 0;
     QString strOperation = QStringLiteral("purge");
 
     QLineEdit* txbExtension = nullptr;

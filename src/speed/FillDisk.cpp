@@ -148,14 +148,27 @@ bool PurgeDummyFiles(qint16 intPurgeType, qint16 intNumberOfPasses) {
     qint32 cluster = Main().lngDriveClusterSize[size_t(std::clamp(Index(letter), 0, 25))];
     if (cluster < 512) cluster = GetClusterSize(QString(letter));
     bool ok = true;
+    platform::Platform& os = platform::current();
+    platform::HeldFolder folder;
     platform::Listing listing;
     int error = 0;
     const QString spec = QLatin1Char('*') + Main().strDummyFileFolderStub.toLower() + QLatin1Char('*');
-    if (platform::current().listFolder(d.strDummyFolder, listing, error)) {
+    // Purged as a walk purges a file it listed: the same routine, so the
+    // test measures what a purge costs.
+    FilePurge::PassPlan plan;
+    plan.purgeType = intPurgeType;
+    plan.passes = intNumberOfPasses;
+    plan.blockSize = cluster;
+    const QString prefix = d.strDummyFolder + QLatin1Char('\\');
+    if (os.openFolder(d.strDummyFolder, folder, error) && os.listHeldFolder(folder, prefix, listing, error)) {
         for (const platform::Entry& e : listing.files) {
             if (!Filespec::MatchesFilespec(e.name, spec, false)) continue;
-            qint16 code = 0;
-            FilePurge::PurgeFileWithBlockSize(e.path, intPurgeType, intNumberOfPasses, true, true, true, cluster, code);
+            platform::HeldFile held;
+            int passesDone = 0;
+            const qint16 code = os.holdListedFile(folder, e, prefix + e.name, held, error)
+                                    ? FilePurge::PurgeListedFile(held, plan, {}, passesDone)
+                                    : qint16(FilePurge::PurgeCannotOpen);
+            os.releaseFile(held);
             DoEvents();
             if (code < 0) {
                 ok = false;
@@ -165,6 +178,7 @@ bool PurgeDummyFiles(qint16 intPurgeType, qint16 intNumberOfPasses) {
     } else {
         ok = false;
     }
+    os.closeFolder(folder);
     RemoveDummyFiles(d.strDummyFolder);
     return ok;
 }
@@ -172,13 +186,20 @@ bool PurgeDummyFiles(qint16 intPurgeType, qint16 intNumberOfPasses) {
 void RemoveDummyFiles(const QString& strFolder) {
     if (strFolder.isEmpty()) return;
     platform::Platform& os = platform::current();
+    platform::HeldFolder folder;
     platform::Listing listing;
     int error = 0;
     const QString spec = QLatin1Char('*') + Main().strDummyFileFolderStub.toLower() + QLatin1Char('*');
-    if (os.listFolder(strFolder, listing, error)) {
-        for (const platform::Entry& e : listing.files)
-            if (Filespec::MatchesFilespec(e.name, spec, false)) FileProc::KillFile(e.path, true, true, true);
+    const QString prefix = strFolder + QLatin1Char('\\');
+    if (os.openFolder(strFolder, folder, error) && os.listHeldFolder(folder, prefix, listing, error)) {
+        for (const platform::Entry& e : listing.files) {
+            if (!Filespec::MatchesFilespec(e.name, spec, false)) continue;
+            platform::HeldFile held;
+            if (os.holdListedFile(folder, e, prefix + e.name, held, error)) FileProc::KillFile(held, true, true, true);
+            os.releaseFile(held);
+        }
     }
+    os.closeFolder(folder);
     // Only the folder we made, and only once it is empty.
     os.removeEmptyFolder(strFolder, error);
 }

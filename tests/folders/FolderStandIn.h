@@ -77,6 +77,26 @@ class FolderStandIn : public platform::PosixPlatform {
         }
         return PosixPlatform::listFolder(folder, out, error);
     }
+    // The walks list what they hold; the same hooks apply by the path shown.
+    bool listHeldFolder(const platform::HeldFolder& folder, const QString& shownPath, platform::Listing& out,
+                        int& error, const std::function<void()>& progress = {}) override {
+        if (beforeList) beforeList(shownPath);
+        if (matches(deniedFolders, shownPath)) {
+            out = platform::Listing();
+            error = EACCES;
+            return false;
+        }
+        return PosixPlatform::listHeldFolder(folder, shownPath, out, error, progress);
+    }
+    bool removeListedFolder(const platform::HeldFolder& parent, const platform::Entry& sub, const QString& shownPath,
+                            int& error) override {
+        if (matches(keptFolders, shownPath)) return true;
+        if (failRemoveTree) {
+            error = EACCES;
+            return false;
+        }
+        return PosixPlatform::removeListedFolder(parent, sub, shownPath, error);
+    }
     bool deleteFile(const QString& path, int& error) override {
         if (matches(undeletable, path)) {
             error = EACCES;

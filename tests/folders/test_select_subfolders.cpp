@@ -60,14 +60,18 @@ TEST_F(SelectSubfoldersTest, EntryLinesSortedWithoutRegardToCase) {
     drive.makeFile(QStringLiteral("top/alpha/b.txt"), 1024);
     drive.makeFile(QStringLiteral("top/alpha/sub/c.txt"), 1024);
     drive.makeFolder(QStringLiteral("top/alpha/sub2"));
+    // Only the drive's own Recycle Bin is left out; one deep in copied data
+    // is the user's data like any other.
     drive.makeFolder(QStringLiteral("top/$RECYCLE.BIN/S-1-5"));
+    drive.makeFolder(QStringLiteral("$RECYCLE.BIN/S-1-5"));
     drive.makeFile(QStringLiteral("top/direct.txt"), 5);
     Run({}, [](frmSelectSubfolders& f) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Select subfolders of T:\\top to be purged."));
-        EXPECT_EQ(Lines(f), (QStringList{QStringLiteral("alpha {2 files and 2 subfolders, 4.00 Kb}"),
+        EXPECT_EQ(Lines(f), (QStringList{QStringLiteral("$RECYCLE.BIN {no files and 1 subfolder, 0 bytes}"),
+                                         QStringLiteral("alpha {2 files and 2 subfolders, 4.00 Kb}"),
                                          QStringLiteral("Beta {1 file and no subfolders, 10 bytes}"),
                                          QStringLiteral("empty {no files and no subfolders}")}));
-        EXPECT_EQ(VisibleRows(f), 3);
+        EXPECT_EQ(VisibleRows(f), 4);
         EXPECT_FALSE(f.vsbScrollBar->isVisible());
         EXPECT_EQ(f.lblNumSubfolders->text(), QStringLiteral("No subfolders selected."));
         Accept(f);
@@ -76,6 +80,10 @@ TEST_F(SelectSubfoldersTest, EntryLinesSortedWithoutRegardToCase) {
     EXPECT_TRUE(f.blnFolderSelectionAccepted);
     EXPECT_EQ(f.strFoldersReturnedFromSelectFoldersForm, QString());
     EXPECT_FALSE(f.blnOver);
+    Run({}, [](frmSelectSubfolders& g) {
+        EXPECT_FALSE(Lines(g).join(QLatin1Char('|')).contains(QStringLiteral("$RECYCLE.BIN")));
+        Accept(g);
+    }, QStringLiteral("T:\\"));
 }
 
 TEST_F(SelectSubfoldersTest, RowsAndScrollBarFollowTheNumberOfSubfolders) {

@@ -37,15 +37,24 @@ class RunStandIn : public platform::PosixPlatform {
     QDateTime clock = QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30));
 
     bool listFolder(const QString& folder, platform::Listing& out, int& error) override {
+        if (Denied(folder, out, error)) return false;
+        return PosixPlatform::listFolder(folder, out, error);
+    }
+    bool listHeldFolder(const platform::HeldFolder& folder, const QString& shownPath, platform::Listing& out,
+                        int& error, const std::function<void()>& progress = {}) override {
+        if (Denied(shownPath, out, error)) return false;
+        return PosixPlatform::listHeldFolder(folder, shownPath, out, error, progress);
+    }
+    bool Denied(const QString& folder, platform::Listing& out, int& error) const {
         QString f = folder;
         while (f.endsWith(QLatin1Char('\\'))) f.chop(1);
         for (const QString& d : deniedFolders)
             if (f.compare(d, Qt::CaseInsensitive) == 0) {
                 out = platform::Listing();
                 error = EACCES;
-                return false;
+                return true;
             }
-        return PosixPlatform::listFolder(folder, out, error);
+        return false;
     }
     QList<QByteArray> activeSwapFiles() const override {
         return inventSwapFiles ? swapFiles : PosixPlatform::activeSwapFiles();

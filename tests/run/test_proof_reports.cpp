@@ -73,8 +73,12 @@ TEST_F(ProofReportTest, VerifiedPurgeAndTheHardLinkNote) {
         EXPECT_LT(c.chkVerifyLastOverwrite->y(), c.cmdDoPurge->y());
     }));
     EXPECT_FALSE(verify->isChecked()); // off unless chosen
+    // A file with other names is purged only with the user's word.
+    ScriptedMsgBox boxes;
+    boxes.expect(QStringLiteral("Purge query"), {}, vbYes);
     Purge();
     EXPECT_TRUE(modal.allShown());
+    EXPECT_TRUE(boxes.allShown());
     EXPECT_TRUE(confirmation().blnVerifyLastOverwrite);
     const QString note = PurgeVerdict::Text(PurgeVerdict::Sentence::HardLinks);
     EXPECT_TRUE(report().ReportText().contains(QStringLiteral("\r\na.txt (4 bytes) purging purged (verified)\r\n"

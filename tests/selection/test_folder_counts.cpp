@@ -25,12 +25,24 @@ class StandIn : public platform::PosixPlatform {
     bool listFolder(const QString& f, platform::Listing& out, int& error) override {
         return list ? list(f, out, error) : PosixPlatform::listFolder(f, out, error);
     }
+    // The tree counts list what they hold: the same hook, by the path shown.
+    bool listHeldFolder(const platform::HeldFolder& folder, const QString& shownPath, platform::Listing& out,
+                        int& error, const std::function<void()>& progress = {}) override {
+        if (!list) return PosixPlatform::listHeldFolder(folder, shownPath, out, error, progress);
+        held_ = &folder;
+        const bool ok = list(shownPath, out, error);
+        held_ = nullptr;
+        return ok;
+    }
     bool baseList(const QString& f, platform::Listing& out, int& error) {
-        return PosixPlatform::listFolder(f, out, error);
+        return held_ ? PosixPlatform::listHeldFolder(*held_, f, out, error) : PosixPlatform::listFolder(f, out, error);
     }
     bool removeFolderTree(const QString& p, int& error) override {
         return removeTree ? removeTree(p, error) : PosixPlatform::removeFolderTree(p, error);
     }
+
+  private:
+    const platform::HeldFolder* held_ = nullptr;
 };
 
 // Installs a stand-in for the life of the object (before the drives are
@@ -230,7 +242,9 @@ class TreeCounts : public ::testing::Test {
         platform::install(nullptr);
     }
     struct Result {
-        qint32 count, status, errors;
+        qint64 count;
+        qint32 status;
+        qint64 errors;
         double size;
     };
     Result Run(const QString& spec, qint32 limit, bool withSize = true, qint32 folderLimit = 0) {
@@ -273,7 +287,8 @@ TEST_F(TreeCounts, CountsTheWholeTreeOrStopsAtTheLimit) {
     EXPECT_EQ(r.status, folder::kLimitReached);
 
     // A call below the top adds to what is there.
-    qint32 count = 100, status = 0, errors = 5;
+    qint64 count = 100, errors = 5;
+    qint32 status = 0;
     double size = 1;
     folder::GetNumFilesInAllSubfolders(false, drive->path("top\\c\\"), "*.txt", count, status, true, size, errors,
                                        false, 0);

@@ -53,7 +53,8 @@ TEST_F(UnreadableFolder, CountersReportItAndNeverShowItsFiles) {
 }
 
 TEST_F(UnreadableFolder, TreeCountsSkipItAndSaySo) {
-    qint32 count = 0, status = 0, errors = 0;
+    qint64 count = 0, errors = 0;
+    qint32 status = 0;
     double size = 0;
     folder::GetNumFilesInAllSubfolders(true, drive.path("top"), "*.txt", count, status, true, size, errors,
                                        false, 0);

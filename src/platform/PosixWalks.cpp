@@ -1,0 +1,314 @@
+// Folders held open for the walks, the way rm -r descends: a walk opens its
+// top folder once, and from then on reaches each subfolder and file through
+// the handle of the folder that listed it, by the exact name listed, never
+// through a link, checked against the listing (device and inode) and never
+// across into another mount.
+#include "platform/PosixCommon.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+using namespace posix;
+
+namespace {
+
+// Entries between two calls of a listing's progress.
+constexpr int kProgressEvery = 256;
+
+// statx of a name in a folder, or of the folder itself for "", never
+// following a link and never setting off an automount.
+bool statEntry(int dir, const char* name, struct statx& sx) {
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    return ::statx(dir, name, flags, STATX_BASIC_STATS | STATX_MNT_ID, &sx) == 0;
+}
+
+// The mount id follows stx_dev_minor (kernel 5.8 on), whichever header
+// names the field. 0 where the kernel does not tell.
+quint64 mountOf(const struct statx& sx) {
+    if (!(sx.stx_mask & STATX_MNT_ID)) return 0;
+    quint64 id = 0;
+    std::memcpy(&id, reinterpret_cast<const char*>(&sx.stx_dev_minor) + sizeof sx.stx_dev_minor, sizeof id);
+    return id;
+}
+
+FileId idOf(const struct statx& sx) {
+    return {quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)), quint64(sx.stx_ino), true};
+}
+
+bool sameId(const FileId& a, const FileId& b) { return a.valid && b.valid && a.dev == b.dev && a.ino == b.ino; }
+
+// Another mount than the folder's: another device, or the same device
+// bound a second time (a bind mount has a mount id of its own).
+bool otherMount(const struct statx& sx, const HeldFolder& folder) {
+    if (quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)) != folder.id.dev) return true;
+    const quint64 m = mountOf(sx);
+    return m != 0 && folder.mount != 0 && m != folder.mount;
+}
+
+// The name as it lies on the disk.
+QByteArray nativeOf(const Entry& e) { return e.native.isEmpty() ? Platform::encodeName(e.name) : e.native; }
+
+// Takes fd as the held folder when it is a real folder on a file system
+// that holds user data; closes it otherwise.
+bool adopt(int fd, HeldFolder& out, int& error, const FileId* expected) {
+    struct statx sx {};
+    struct statfs sf {};
+    if (!statEntry(fd, "", sx) || ::fstatfs(fd, &sf) != 0) {
+        error = errno;
+    } else if (!S_ISDIR(sx.stx_mode)) {
+        error = ENOTDIR;
+    } else if (expected && !sameId(idOf(sx), *expected)) {
+        error = ESTALE;
+    } else if (isVirtualMagic(sf.f_type)) {
+        error = EPERM;
+    } else {
+        out.fd = fd;
+        out.id = idOf(sx);
+        out.mount = mountOf(sx);
+        return true;
+    }
+    ::close(fd);
+    return false;
+}
+
+} // namespace
+
+bool PosixPlatform::openFolder(const QString& drivePath, HeldFolder& out, int& error) {
+    closeFolder(out);
+    error = 0;
+    const int fd = openPath(drivePath, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    if (!adopt(fd, out, error, nullptr)) return false;
+    if (isVirtualDev(dev_t(out.id.dev))) {
+        closeFolder(out);
+        error = EPERM;
+        return false;
+    }
+    return true;
+}
+
+bool PosixPlatform::openSubfolder(const HeldFolder& parent, const Entry& sub, HeldFolder& out, int& error) {
+    closeFolder(out);
+    error = 0;
+    if (!parent.held() || !sub.id.valid) {
+        error = EBADF;
+        return false;
+    }
+    if (sub.mountPoint) {
+        error = EXDEV;
+        return false;
+    }
+    const int fd = ::openat(parent.fd, nativeOf(sub).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // A link or a file in its place is not the folder listed.
+        error = (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) ? ESTALE : errno;
+        return false;
+    }
+    if (!adopt(fd, out, error, &sub.id)) return false;
+    // Mounted on since it was listed: the mounted root has another identity
+    // and was refused above; a folder of ours bound onto itself has not.
+    struct statx sx {};
+    if (statEntry(out.fd, "", sx) && otherMount(sx, parent)) {
+        closeFolder(out);
+        error = EXDEV;
+        return false;
+    }
+    return true;
+}
+
+bool PosixPlatform::openParent(const HeldFolder& child, const FileId& expected, HeldFolder& out, int& error) {
+    closeFolder(out);
+    error = 0;
+    if (!child.held()) {
+        error = EBADF;
+        return false;
+    }
+    const int fd = ::openat(child.fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    return adopt(fd, out, error, &expected);
+}
+
+void PosixPlatform::closeFolder(HeldFolder& folder) {
+    if (folder.fd >= 0) ::close(folder.fd);
+    folder = HeldFolder();
+}
+
+bool PosixPlatform::listHeldFolder(const HeldFolder& folder, const QString& shownPath, Listing& out, int& error,
+                                   const std::function<void()>& progress) {
+    Q_UNUSED(shownPath);
+    out = Listing();
+    error = 0;
+    if (!folder.held()) {
+        error = EBADF;
+        return false;
+    }
+    // A reading position of its own: the held handle is left as it is.
+    const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        error = errno;
+        ::close(fd);
+        return false;
+    }
+    struct Item {
+        QByteArray name;
+        struct statx sx;
+        bool mounted;
+    };
+    std::vector<Item> files, folders;
+    int seen = 0;
+    for (;;) {
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e) {
+            if (errno != 0) {
+                error = errno;
+                ::closedir(dir);
+                return false;
+            }
+            break;
+        }
+        if (progress && ++seen % kProgressEvery == 0) progress();
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        struct statx sx {};
+        if (!statEntry(::dirfd(dir), e->d_name, sx)) { // gone meanwhile?
+            if (errno != ENOENT) ++out.others;
+            continue;
+        }
+        if (S_ISREG(sx.stx_mode)) {
+            // A file bound onto another is another mount's too.
+            files.push_back({QByteArray(e->d_name), sx, otherMount(sx, folder)});
+        } else if (S_ISDIR(sx.stx_mode)) {
+            const bool mounted = otherMount(sx, folder);
+            if (mounted) {
+                // Virtual file systems stay out of sight; a real one is shown
+                // as the mount point it is, and never entered.
+                if (isVirtualDev(makedev(sx.stx_dev_major, sx.stx_dev_minor))) {
+                    ++out.others;
+                    continue;
+                }
+                const int sub = ::openat(::dirfd(dir), e->d_name, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+                struct statfs ssf {};
+                const bool isVirtual = sub < 0 || ::fstatfs(sub, &ssf) != 0 || isVirtualMagic(ssf.f_type);
+                if (sub >= 0) ::close(sub);
+                if (isVirtual) {
+                    ++out.others;
+                    continue;
+                }
+            }
+            folders.push_back({QByteArray(e->d_name), sx, mounted});
+        } else {
+            ++out.others;
+        }
+    }
+    ::closedir(dir);
+    const auto byName = [](const Item& a, const Item& b) { return a.name < b.name; };
+    std::sort(files.begin(), files.end(), byName);
+    std::sort(folders.begin(), folders.end(), byName);
+    const auto fill = [&](std::vector<Item>& items, QList<Entry>& list, bool isFile) {
+        list.reserve(qsizetype(items.size()));
+        for (Item& it : items) {
+            const QString name = decodeName(it.name);
+            if (!isPlainAscii(it.name) && encodeName(name) != it.name) {
+                ++out.others;
+                continue;
+            }
+            Entry en;
+            en.name = name;
+            en.native = std::move(it.name);
+            en.id = idOf(it.sx);
+            en.links = qint64(it.sx.stx_nlink);
+            en.size = isFile ? qint64(it.sx.stx_size) : 0;
+            en.writtenSec = qint64(it.sx.stx_mtime.tv_sec);
+            en.writtenNsec = qint32(it.sx.stx_mtime.tv_nsec);
+            en.mountPoint = it.mounted;
+            list << en;
+        }
+    };
+    fill(files, out.files, true);
+    fill(folders, out.folders, false);
+    return true;
+}
+
+bool PosixPlatform::holdListedFile(const HeldFolder& folder, const Entry& file, const QString& shownPath,
+                                   HeldFile& out, int& error) {
+    releaseFile(out);
+    error = 0;
+    if (!folder.held() || !file.id.valid) {
+        error = EBADF;
+        return false;
+    }
+    // The file keeps a handle of its folder of its own.
+    const int dir = ::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0);
+    if (dir < 0) {
+        error = errno;
+        return false;
+    }
+    return holdAt(dir, nativeOf(file), shownPath, &file.id, out, error);
+}
+
+bool PosixPlatform::removeListedFolder(const HeldFolder& parent, const Entry& sub, const QString& shownPath,
+                                       int& error) {
+    Q_UNUSED(shownPath);
+    error = 0;
+    if (!parent.held() || !sub.id.valid) {
+        error = EBADF;
+        return false;
+    }
+    if (sub.mountPoint) {
+        error = EBUSY;
+        return false;
+    }
+    const QByteArray name = nativeOf(sub);
+    struct statx sx {};
+    if (!statEntry(parent.fd, name.constData(), sx)) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISDIR(sx.stx_mode)) {
+        error = S_ISLNK(sx.stx_mode) ? ELOOP : ENOTDIR;
+        return false;
+    }
+    if (!sameId(idOf(sx), sub.id)) {
+        error = ESTALE;
+        return false;
+    }
+    if (otherMount(sx, parent)) {
+        error = EBUSY;
+        return false;
+    }
+    // The kernel removes it only when it holds nothing at that moment.
+    if (::unlinkat(parent.fd, name.constData(), AT_REMOVEDIR) != 0) {
+        error = errno == EEXIST ? ENOTEMPTY : errno;
+        return false;
+    }
+    return true;
+}
+
+bool PosixPlatform::heldNameExists(const HeldFile& file) const {
+    struct stat st {};
+    return file.folder >= 0 && (::fstatat(file.folder, file.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+                                errno != ENOENT);
+}
+
+} // namespace platform
