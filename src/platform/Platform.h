@@ -166,6 +166,11 @@ class Platform {
     // Drive path (C:\a\b) to native bytes, resolving each component without
     // regard to case (exact name first). Empty when the drive is not mapped.
     virtual QByteArray toNative(const QString& drivePath) const = 0;
+    // The drive path as its names are spelled on the disk, found as a choice
+    // is found (each name without regard to case, the exact name first);
+    // what cannot be found keeps its spelling. For the moment of a choice:
+    // from then on the program uses the exact names.
+    virtual QString exactPath(const QString& drivePath) const = 0;
     // Native path to drive path by the longest mapped root that contains it.
     // Empty when no mapped root contains it.
     virtual QString toDrivePath(const QByteArray& nativePath) const = 0;
@@ -252,10 +257,11 @@ class Platform {
     virtual bool writeTextFileAtomic(const QString& path, const QByteArray& content, int& error) = 0;
 
     // ---- Walks: folders held open ----------------------------------------
-    // Opens the folder a drive path names for a walk. This is the one time
-    // the walk's path is resolved by name (the user's choice: components
-    // without regard to case, the exact name first); never through a link
-    // at any depth, never on a virtual file system (EPERM).
+    // Opens the folder a drive path names for a walk: the one time the walk's
+    // path is resolved, by the exact names of the user's choice (see
+    // exactPath), so that a folder renamed since is never taken for another
+    // whose name differs only in case; never through a link at any depth,
+    // never on a virtual file system (EPERM).
     virtual bool openFolder(const QString& drivePath, HeldFolder& out, int& error) = 0;
     // Opens a listed subfolder through its parent's handle by its exact
     // listed name, never a link: ESTALE when it is not the folder listed,

@@ -44,10 +44,10 @@ bool components(const QString& rest, QList<QByteArray>& out, QStringList& shown)
 // The entry of a folder that the name means: the exact name when there is
 // one, else the first that matches without regard to case. errno ENOENT
 // when none does.
-bool findName(int dir, QByteArray& name, QString& shown) {
+bool findName(int dir, QByteArray& name, QString& shown, bool anyCase) {
     struct stat st {};
     if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
-    if (errno != ENOENT) return false;
+    if (errno != ENOENT || !anyCase) return false;
     QList<QByteArray> names;
     if (sortedNamesAt(dir, names)) {
         for (const QByteArray& n : names) {
@@ -113,7 +113,7 @@ QString PosixPlatform::withRecycleBinAlias(const QString& drivePath) const {
     return bin + rest;
 }
 
-bool PosixPlatform::locate(const QString& aliasedPath, Located& out, QString* resolved) const {
+bool PosixPlatform::locate(const QString& aliasedPath, Located& out, QString* resolved, bool anyCase) const {
     const QString drivePath = withRecycleBinAlias(aliasedPath);
     out = Located();
     if (drivePath.size() < 2 || drivePath.at(1) != QLatin1Char(':')) {
@@ -153,7 +153,7 @@ bool PosixPlatform::locate(const QString& aliasedPath, Located& out, QString* re
     }
 #endif
     for (qsizetype i = walked; i + 1 < parts.size(); ++i) {
-        if (!findName(dir, parts[i], shown[i])) return fail(errno);
+        if (!findName(dir, parts[i], shown[i], anyCase)) return fail(errno);
         const int fd = openFolderAt(dir, parts[i]);
         if (fd < 0) return fail(errno);
         ::close(dir);
@@ -161,7 +161,7 @@ bool PosixPlatform::locate(const QString& aliasedPath, Located& out, QString* re
     }
     if (!parts.isEmpty()) {
         QByteArray& leaf = parts.last();
-        if (!findName(dir, leaf, shown.last()) && errno != ENOENT) return fail(errno);
+        if (!findName(dir, leaf, shown.last(), anyCase) && errno != ENOENT) return fail(errno);
         out.name = leaf;
     }
     out.dir = dir;
@@ -186,9 +186,9 @@ bool PosixPlatform::statPath(const QString& drivePath, struct stat& st, QByteArr
     return rc == 0;
 }
 
-int PosixPlatform::openPath(const QString& drivePath, int flags, QString* resolved) const {
+int PosixPlatform::openPath(const QString& drivePath, int flags, QString* resolved, bool anyCase) const {
     Located at;
-    if (!locate(drivePath, at, resolved)) return -1;
+    if (!locate(drivePath, at, resolved, anyCase)) return -1;
     const int fd = ::openat(at.dir, at.name.isEmpty() ? "." : at.name.constData(), flags | O_NOFOLLOW | O_CLOEXEC);
     const int saved = errno;
     ::close(at.dir);
@@ -251,6 +251,16 @@ bool PosixPlatform::resolve(const QString& aliasedPath, QByteArray& native, QStr
         *resolved = s;
     }
     return true;
+}
+
+QString PosixPlatform::exactPath(const QString& drivePath) const {
+    QByteArray native;
+    QString resolved;
+    if (!resolve(drivePath, native, &resolved) || resolved.isEmpty()) return drivePath;
+    if ((drivePath.endsWith(QLatin1Char('\\')) || drivePath.endsWith(QLatin1Char('/'))) &&
+        !resolved.endsWith(QLatin1Char('\\')))
+        resolved += QLatin1Char('\\');
+    return resolved;
 }
 
 QByteArray PosixPlatform::toNative(const QString& drivePath) const {

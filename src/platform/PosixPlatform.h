@@ -24,6 +24,7 @@ class PosixPlatform : public Platform {
     void loadDefaultDriveMap() override;
 
     QByteArray toNative(const QString& drivePath) const override;
+    QString exactPath(const QString& drivePath) const override;
     using Platform::toDrivePath;
     QString toDrivePath(const QByteArray& nativePath) const override;
 
@@ -147,7 +148,8 @@ class PosixPlatform : public Platform {
         int dir = -1;
         QByteArray name;
     };
-    bool locate(const QString& drivePath, Located& out, QString* resolved = nullptr) const;
+    // With anyCase off, exact names only (a walk's top, chosen before).
+    bool locate(const QString& drivePath, Located& out, QString* resolved = nullptr, bool anyCase = true) const;
     // lstat of what the drive path names, found as locate finds it.
     bool statPath(const QString& drivePath, struct stat& st, QByteArray* name = nullptr) const;
     // The parent folder and name of a file about to be written, and what is
@@ -160,7 +162,7 @@ class PosixPlatform : public Platform {
     bool holdAt(int dir, const QByteArray& name, const QString& path, const FileId* expected, HeldFile& file,
                 int& error);
     // Opens what the drive path names with flags (O_NOFOLLOW added).
-    int openPath(const QString& drivePath, int flags, QString* resolved = nullptr) const;
+    int openPath(const QString& drivePath, int flags, QString* resolved = nullptr, bool anyCase = true) const;
     const Drive* drive(QChar letter) const;
     const QVector<Mount>& mounts() const;
     const Mount* mountOf(const QByteArray& nativePath) const;

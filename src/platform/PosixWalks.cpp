@@ -86,7 +86,7 @@ bool adopt(int fd, HeldFolder& out, int& error, const FileId* expected) {
 bool PosixPlatform::openFolder(const QString& drivePath, HeldFolder& out, int& error) {
     closeFolder(out);
     error = 0;
-    const int fd = openPath(drivePath, O_RDONLY | O_DIRECTORY);
+    const int fd = openPath(drivePath, O_RDONLY | O_DIRECTORY, nullptr, false);
     if (fd < 0) {
         error = errno;
         return false;

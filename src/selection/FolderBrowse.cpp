@@ -1,5 +1,6 @@
 #include "selection/FolderBrowse.h"
 
+#include "platform/Platform.h"
 #include "support/Seams.h"
 
 QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& startFolder) {
@@ -8,5 +9,6 @@ QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& st
     // a shortened path would name another folder.
     const qsizetype nul = path.indexOf(QChar(0));
     if (nul >= 0) path.truncate(nul);
-    return path;
+    // Kept as its names are spelled on the disk: a walk opens exactly that.
+    return path.isEmpty() ? path : platform::current().exactPath(path);
 }

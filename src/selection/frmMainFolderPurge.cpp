@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 
 #include "platform/Platform.h"
+#include "run/FileOps.h"
 #include "run/frmReport.h"
 #include "selection/folder.h"
 #include "selection/frmSelectSubfolders.h"
@@ -218,6 +219,8 @@ void frmMain::PurgeFolders() {
     frmReport::instance().lngNumFilesPurged = 0;
     strFoldersMountedOn.clear();
     lngFilesWithOtherNames = 0;
+    // The answer about files with other names holds for this run only.
+    FileOps::SetOtherNamesPermission(FileOps::PermissionAsk);
     VQesPurgeRecursive2(top, 1, caption);
     SetCaption(lblLargePurgeMessage, QString());
     SetCaption(lblPurgeFoldersMessage, QString());

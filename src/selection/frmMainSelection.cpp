@@ -256,8 +256,10 @@ void frmMain::cmdSpecifyFiles_MouseUp() {
 void frmMain::cmdSingleFile_MouseUp() {
     if (blnBusy) return;
     const QString title = cmdSingleFile->text();
-    const QString chosen = CurrentFileDialogs().openFile(this, QStringLiteral("Specify file to be purged."), strDirPath,
+    const QString answer = CurrentFileDialogs().openFile(this, QStringLiteral("Specify file to be purged."), strDirPath,
                                                          QStringLiteral("All files (*.*) | *.*"));
+    // Kept as its names are spelled on the disk: a walk opens exactly that.
+    const QString chosen = answer.isEmpty() ? answer : platform::current().exactPath(answer);
     // The second click of a double-click in the chooser must not reach a
     // button underneath.
     StartMouseUpGuard();

@@ -70,7 +70,8 @@ void frmMain::LoadSetup(const QString& strFilepath, bool& blnSuccess) {
     if (s.intDateRestriction != 0 && s.intDateRestriction != 1) blnSuccess = false;
     blnDateRestriction = s.intDateRestriction == 1;
 
-    strDirPath = s.strDirPath;
+    // The folder as its names are spelled on the disk: what the walks open.
+    strDirPath = s.strDirPath.isEmpty() ? QString() : platform::current().exactPath(s.strDirPath);
     strFilespec = s.strFilespec;
 
     const int type = s.intPurgeType;

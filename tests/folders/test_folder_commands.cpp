@@ -170,10 +170,32 @@ TEST_F(FolderCommandsTest, RecycleBinFolderIsRecognisedDuringTheCommand) {
                  vbNo, vbYesNo);
     SpecifyFolder();
     SetDoEventsHook(previous);
-    EXPECT_EQ(form->strDirPath, QStringLiteral("T:\\$Recycle.Bin\\S-1-5-21\\"));
+    // Kept as it is spelled on the disk.
+    EXPECT_EQ(form->strDirPath, QStringLiteral("T:\\$RECYCLE.BIN\\S-1-5-21\\"));
     EXPECT_NE(std::find(seen.begin(), seen.end(), true), seen.end());
     EXPECT_FALSE(form->blnPurgingRecycleBin);
     EXPECT_EQ(form->strFilespec, QString());
+}
+
+TEST_F(FolderCommandsTest, ARecycleBinFolderDeepInUserDataIsOrdinaryData) {
+    // A copy of another disk: its "$RECYCLE.BIN" is the user's data, not
+    // this drive's Recycle Bin, and choosing a folder in it takes that
+    // folder only.
+    drive.makeFile(QStringLiteral("data/$RECYCLE.BIN/sub/a.txt"), 10);
+    drive.makeFile(QStringLiteral("data/$RECYCLE.BIN/beside.txt"), 10);
+    const QString chosen = QStringLiteral("T:\\data\\$RECYCLE.BIN\\sub\\");
+    ScriptedMsgBox boxes;
+    boxes.expect(QStringLiteral("Specify folder"),
+                 QStringLiteral("Do you wish to purge ALL files in ") + chosen +
+                     QStringLiteral(" and optionally its subfolders (subject to any date restriction which is in effect)?"),
+                 vbYes, vbYesNo | vbQuestion);
+    dialogs.answer(QStringLiteral("T:\\data\\$RECYCLE.BIN\\sub"));
+    SpecifyFolder();
+    EXPECT_TRUE(boxes.allShown());
+    EXPECT_FALSE(form->blnPurgingRecycleBin);
+    EXPECT_EQ(form->strDirPath, chosen);
+    EXPECT_EQ(form->strFilespec, QStringLiteral("*.*"));
+    EXPECT_TRUE(QFileInfo::exists(drive.native(QStringLiteral("data/$RECYCLE.BIN/beside.txt"))));
 }
 
 TEST_F(FolderCommandsTest, SubfolderSwitchFollowsTheFolder) {

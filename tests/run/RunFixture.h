@@ -32,6 +32,7 @@ class RunStandIn : public platform::PosixPlatform {
     ~RunStandIn() override { platform::install(nullptr); }
 
     QStringList deniedFolders; // listing fails with EACCES (compared without case)
+    bool listing = false;      // a walk's listing is under way
     QList<QByteArray> swapFiles;
     bool inventSwapFiles = false;
     QDateTime clock = QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30));
@@ -43,7 +44,10 @@ class RunStandIn : public platform::PosixPlatform {
     bool listHeldFolder(const platform::HeldFolder& folder, const QString& shownPath, platform::Listing& out,
                         int& error, const std::function<void()>& progress = {}) override {
         if (Denied(shownPath, out, error)) return false;
-        return PosixPlatform::listHeldFolder(folder, shownPath, out, error, progress);
+        listing = true;
+        const bool ok = PosixPlatform::listHeldFolder(folder, shownPath, out, error, progress);
+        listing = false;
+        return ok;
     }
     bool Denied(const QString& folder, platform::Listing& out, int& error) const {
         QString f = folder;
