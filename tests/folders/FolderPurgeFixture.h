@@ -17,7 +17,9 @@
 const inline QString kTitle = QStringLiteral("Purge folders");
 const inline QString kGoOn = QStringLiteral("Click 'OK' to continue, or 'Cancel' to terminate this operation.");
 
-class FolderPurgeTest : public ::testing::Test {
+// StandIn: FolderStandIn or a class derived from it.
+template <class StandIn>
+class FolderPurgeTestWith : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(drive.ok());
@@ -78,8 +80,10 @@ class FolderPurgeTest : public ::testing::Test {
                QStringLiteral("\r\n\r\nClick 'OK' to continue or 'Cancel' to cancel.");
     }
 
-    FolderStandIn os; // before the drive, so the drive is mapped in it
+    StandIn os; // before the drive, so the drive is mapped in it
     TempDrive drive{QLatin1Char('T')};
     ScriptedModal modal;
     std::unique_ptr<frmMain> form;
 };
+
+using FolderPurgeTest = FolderPurgeTestWith<FolderStandIn>;

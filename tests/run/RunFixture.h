@@ -72,7 +72,9 @@ class RunStandIn : public platform::PosixPlatform {
     }
 };
 
-class RunTest : public ::testing::Test {
+// StandIn: RunStandIn or a class derived from it.
+template <class StandIn>
+class RunTestWith : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(drive.ok());
@@ -154,7 +156,9 @@ class RunTest : public ::testing::Test {
     }
     static void MakeReadOnly(const QString& native) { ::chmod(QFile::encodeName(native).constData(), 0444); }
 
-    RunStandIn os; // before the drive, so the drive is mapped in it
+    StandIn os; // before the drive, so the drive is mapped in it
     TempDrive drive{QLatin1Char('T')};
     std::unique_ptr<frmMain> form;
 };
+
+using RunTest = RunTestWith<RunStandIn>;
