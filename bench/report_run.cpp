@@ -114,15 +114,15 @@ int main(int argc, char** argv) {
     SetDoEventsHook(nullptr);
     const long peakKib = PeakRssKib();
 
-    const qint32 files = r.lngNumFilesProcessed;
-    const qint32 purged = r.lngNumFilesPurged;
+    const long long files = r.lngNumFilesProcessed;
+    const long long purged = r.lngNumFilesPurged;
     const qsizetype reportChars = r.ReportText().size();
-    std::printf("%s: files %d, purged %d, report %lld characters, %.3f s, %.1f files/s\n", qPrintable(mode), files,
-                purged, static_cast<long long>(reportChars), seconds, seconds > 0 ? files / seconds : 0.0);
+    std::printf("%s: files %lld, purged %lld, report %lld characters, %.3f s, %.1f files/s\n", qPrintable(mode), files,
+                purged, static_cast<long long>(reportChars), seconds, seconds > 0 ? double(files) / seconds : 0.0);
     std::printf("event passes %lld, longest gap %.1f ms, peak RSS idle %ld KiB, after the run %ld KiB\n",
                 static_cast<long long>(eventPasses), double(longestGapNs) / 1e6, idleKib, peakKib);
-    std::printf("RESULT seconds=%.4f files=%d files_per_s=%.2f gap_ms=%.2f idle_kib=%ld peak_kib=%ld\n", seconds,
-                files, seconds > 0 ? files / seconds : 0.0, double(longestGapNs) / 1e6, idleKib, peakKib);
+    std::printf("RESULT seconds=%.4f files=%lld files_per_s=%.2f gap_ms=%.2f idle_kib=%ld peak_kib=%ld\n", seconds,
+                files, seconds > 0 ? double(files) / seconds : 0.0, double(longestGapNs) / 1e6, idleKib, peakKib);
     const bool ok = r.blnPurgeFiles ? purged == files : files > 0;
     return ok ? 0 : 1;
 }

@@ -264,6 +264,9 @@ bool PosixPlatform::renameHeld(HeldFile& file, const QByteArray& newName, int& e
 
 bool PosixPlatform::flushHeldFolder(const HeldFile& file) {
     if (file.folder < 0) return false;
+    // A walk's folder handle can be flushed as it is; a path handle cannot.
+    if (::fsync(file.folder) == 0) return true;
+    if (errno != EBADF) return false;
     const int fd = ::openat(file.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
