@@ -8,6 +8,19 @@ namespace platform {
 
 using namespace posix;
 
+namespace {
+
+// The shared ".Trash" at a volume's top counts only as the freedesktop rules
+// allow: a real, sticky folder.
+bool stickyShared(const QByteArray& mountPoint) {
+    struct stat st {};
+    const QByteArray shared = joinPath(mountPoint, ".Trash");
+    return ::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+}
+
+} // namespace
+
+
 // ---- Recycle Bin -------------------------------------------------------------
 
 QByteArray PosixPlatform::homeTrash() const {
@@ -71,11 +84,8 @@ QString PosixPlatform::recycleBinFolder(QChar letter) const {
     if (::lstat(own.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == rs.st_dev &&
         trashWithinDrive(*d, own, out))
         return out;
-    // The shared ".Trash" counts only as the freedesktop rules allow: a real,
-    // sticky folder.
-    const QByteArray shared = joinPath(m->mountPoint, ".Trash");
-    if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const QByteArray mine = joinPath(shared, uid);
+    if (stickyShared(m->mountPoint)) {
+        const QByteArray mine = joinPath(joinPath(m->mountPoint, ".Trash"), uid);
         if (::lstat(mine.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == rs.st_dev &&
             trashWithinDrive(*d, mine, out))
             return out;
@@ -113,12 +123,7 @@ RecycleBins PosixPlatform::recycleBins(QChar letter) const {
     const QByteArray uid = QByteArray::number(::getuid());
     QList<QByteArray> trashes{homeTrash()};
     if (m) trashes << joinPath(m->mountPoint, ".Trash-" + uid);
-    if (m) {
-        struct stat st {};
-        const QByteArray shared = joinPath(m->mountPoint, ".Trash");
-        if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
-            trashes << joinPath(shared, uid);
-    }
+    if (m && stickyShared(m->mountPoint)) trashes << joinPath(joinPath(m->mountPoint, ".Trash"), uid);
     for (const QByteArray& trash : trashes) {
         FileId id;
         QString within;
@@ -149,7 +154,7 @@ bool PosixPlatform::isInRecycleBin(const QString& drivePath) const {
     for (const Mount& m : mounts()) {
         if (!isWithin(path, m.mountPoint)) continue;
         if (isWithin(path, joinPath(m.mountPoint, ".Trash-" + uid)) ||
-            isWithin(path, joinPath(m.mountPoint, ".Trash/" + uid)))
+            (isWithin(path, joinPath(m.mountPoint, ".Trash/" + uid)) && stickyShared(m.mountPoint)))
             return true;
     }
     return false;
@@ -164,7 +169,8 @@ bool PosixPlatform::isTrashFolder(const QString& drivePath) const {
     const Mount* m = mountOf(path);
     if (!m) return false;
     const QByteArray uid = QByteArray::number(::getuid());
-    return path == joinPath(m->mountPoint, ".Trash-" + uid) || path == joinPath(m->mountPoint, ".Trash/" + uid);
+    return path == joinPath(m->mountPoint, ".Trash-" + uid) ||
+           (path == joinPath(m->mountPoint, ".Trash/" + uid) && stickyShared(m->mountPoint));
 }
 
 // The host's own folders are named from the root of the file system, whatever

@@ -170,12 +170,21 @@ bool PosixPlatform::listHeldFolder(const HeldFolder& folder, const QString& show
         ::close(fd);
         return false;
     }
-    struct Item {
-        QByteArray name;
-        struct statx sx;
-        bool mounted;
+    // Entries are made as they are read and sorted in place: a large folder
+    // costs one entry each, nothing beside it.
+    const auto entryOf = [&](const char* rawName, const struct statx& sx, bool isFile, Entry& en) {
+        en.native = QByteArray(rawName);
+        en.name = decodeName(en.native);
+        if (!isPlainAscii(en.native) && encodeName(en.name) != en.native) return false;
+        en.id = idOf(sx);
+        en.links = qint64(sx.stx_nlink);
+        en.size = isFile ? qint64(sx.stx_size) : 0;
+        en.writtenSec = qint64(sx.stx_mtime.tv_sec);
+        en.writtenNsec = qint32(sx.stx_mtime.tv_nsec);
+        // A file or folder of another mount (a bind mount covers either).
+        en.mountPoint = otherMount(sx, folder);
+        return true;
     };
-    std::vector<Item> files, folders;
     int seen = 0;
     for (;;) {
         errno = 0;
@@ -184,6 +193,7 @@ bool PosixPlatform::listHeldFolder(const HeldFolder& folder, const QString& show
             if (errno != 0) {
                 error = errno;
                 ::closedir(dir);
+                out = Listing();
                 return false;
             }
             break;
@@ -195,12 +205,12 @@ bool PosixPlatform::listHeldFolder(const HeldFolder& folder, const QString& show
             if (errno != ENOENT) ++out.others;
             continue;
         }
+        Entry en;
         if (S_ISREG(sx.stx_mode)) {
-            // A file bound onto another is another mount's too.
-            files.push_back({QByteArray(e->d_name), sx, otherMount(sx, folder)});
+            if (entryOf(e->d_name, sx, true, en)) out.files << std::move(en);
+            else ++out.others; // a name the program cannot show
         } else if (S_ISDIR(sx.stx_mode)) {
-            const bool mounted = otherMount(sx, folder);
-            if (mounted) {
+            if (otherMount(sx, folder)) {
                 // Virtual file systems stay out of sight; a real one is shown
                 // as the mount point it is, and never entered.
                 if (isVirtualDev(makedev(sx.stx_dev_major, sx.stx_dev_minor))) {
@@ -216,37 +226,16 @@ bool PosixPlatform::listHeldFolder(const HeldFolder& folder, const QString& show
                     continue;
                 }
             }
-            folders.push_back({QByteArray(e->d_name), sx, mounted});
+            if (entryOf(e->d_name, sx, false, en)) out.folders << std::move(en);
+            else ++out.others;
         } else {
             ++out.others;
         }
     }
     ::closedir(dir);
-    const auto byName = [](const Item& a, const Item& b) { return a.name < b.name; };
-    std::sort(files.begin(), files.end(), byName);
-    std::sort(folders.begin(), folders.end(), byName);
-    const auto fill = [&](std::vector<Item>& items, QList<Entry>& list, bool isFile) {
-        list.reserve(qsizetype(items.size()));
-        for (Item& it : items) {
-            const QString name = decodeName(it.name);
-            if (!isPlainAscii(it.name) && encodeName(name) != it.name) {
-                ++out.others;
-                continue;
-            }
-            Entry en;
-            en.name = name;
-            en.native = std::move(it.name);
-            en.id = idOf(it.sx);
-            en.links = qint64(it.sx.stx_nlink);
-            en.size = isFile ? qint64(it.sx.stx_size) : 0;
-            en.writtenSec = qint64(it.sx.stx_mtime.tv_sec);
-            en.writtenNsec = qint32(it.sx.stx_mtime.tv_nsec);
-            en.mountPoint = it.mounted;
-            list << en;
-        }
-    };
-    fill(files, out.files, true);
-    fill(folders, out.folders, false);
+    const auto byName = [](const Entry& a, const Entry& b) { return a.native < b.native; };
+    std::sort(out.files.begin(), out.files.end(), byName);
+    std::sort(out.folders.begin(), out.folders.end(), byName);
     return true;
 }
 

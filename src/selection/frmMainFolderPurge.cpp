@@ -171,6 +171,9 @@ void frmMain::PurgeFolders() {
     lngFolderPurgeCount = 0;
     intFolderPurgeErrors = 0;
     intFoldersNotRemoved = 0;
+    // The swap files in use are read again for this run, and the answer about
+    // files with other names holds for this run only.
+    FileOps::InitExcludedExtensions(FileOps::PermissionAsk);
     blnStop = false;
     blnCountingOnly = true;
     VQesPurgeRecursive2(top, 1, caption);
@@ -219,8 +222,6 @@ void frmMain::PurgeFolders() {
     frmReport::instance().lngNumFilesPurged = 0;
     strFoldersMountedOn.clear();
     lngFilesWithOtherNames = 0;
-    // The answer about files with other names holds for this run only.
-    FileOps::SetOtherNamesPermission(FileOps::PermissionAsk);
     VQesPurgeRecursive2(top, 1, caption);
     SetCaption(lblLargePurgeMessage, QString());
     SetCaption(lblPurgeFoldersMessage, QString());
