@@ -1,7 +1,8 @@
 #pragma once
 // A platform stand-in for the folder tests: the real POSIX layer underneath,
 // with an invented drive list, unreadable folders, failing deletions and
-// writes, and a hook that runs before each folder listing.
+// writes, a hook that runs before each folder listing, invented swap files
+// and program folder, and a count of the overwrites each file got.
 
 #include "platform/PosixPlatform.h"
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 
 class FolderStandIn : public platform::PosixPlatform {
   public:
@@ -39,6 +41,14 @@ class FolderStandIn : public platform::PosixPlatform {
     int diskQueries = 0;
     std::map<QString, platform::HostFolder> hostFolders; // upper-cased drive path without "\" at its end
     QStringList keptFolders;                             // an empty-folder removal "succeeds" but keeps them
+    // When set, the system's swap files in use (native paths) and the
+    // program's own folder.
+    std::optional<QList<QByteArray>> swapFiles;
+    QString programFolderAnswer;
+    // Opens for writing of each file (one per overwrite of a small file), by
+    // drive path, and how many it had when its name was removed.
+    std::map<QString, int> overwritesOf;
+    std::map<QString, int> overwritesAtRemoval;
 
     QList<platform::DriveInfo> drives() const override {
         if (!useFakeDrives) return PosixPlatform::drives();
@@ -116,7 +126,20 @@ class FolderStandIn : public platform::PosixPlatform {
             error = EACCES;
             return false;
         }
-        return PosixPlatform::deleteHeld(file, error);
+        if (!PosixPlatform::deleteHeld(file, error)) return false;
+        overwritesAtRemoval[file.path] = overwritesOf[file.path];
+        return true;
+    }
+    int openHeld(const platform::HeldFile& file) override {
+        const int handle = PosixPlatform::openHeld(file);
+        if (handle >= 0) ++overwritesOf[file.path];
+        return handle;
+    }
+    QList<QByteArray> activeSwapFiles() const override {
+        return swapFiles ? *swapFiles : PosixPlatform::activeSwapFiles();
+    }
+    QString programFolder() const override {
+        return programFolderAnswer.isEmpty() ? PosixPlatform::programFolder() : programFolderAnswer;
     }
     platform::HostFolder hostFolder(const QString& drivePath) const override {
         const auto it = hostFolders.find(normal(drivePath));

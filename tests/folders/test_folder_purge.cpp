@@ -1,6 +1,7 @@
 // "Purge folders" from the chosen top folder to the outcome: the warnings, the
 // summary, the two passes, F10 and what is left on the disk.
 #include "FolderPurgeFixture.h"
+#include "run/FileOps.h"
 
 TEST_F(FolderPurgeTest, PurgesTheSelectedSubfoldersWholeAndNothingElse) {
     MakeTree();
@@ -243,6 +244,51 @@ TEST_F(FolderPurgeTest, OutcomeCountsFailedFilesAndKeptFolders) {
     boxes.expect(kTitle, QString(), vbOK);
     boxes.expect(kTitle, QStringLiteral("1 file could not be deleted."), vbOK, vbOKOnly | vbInformation);
     Run(QStringLiteral("top"), {QStringLiteral("a"), QStringLiteral("b")});
+}
+
+// With more than one pass every file gets all the overwrites of all of them
+// before its name goes, not the first pass's alone.
+TEST_F(FolderPurgeTest, EveryFileGetsEveryPassBeforeItIsRemoved) {
+    frmTypeOfPurge::instance().SetPurgeType(0, 3);
+    ASSERT_EQ(frmTypeOfPurge::instance().GetNumOverwrites(), 3 * 2);
+    const QStringList files = {QStringLiteral("top\\a\\1.txt"), QStringLiteral("top\\a\\deep\\2.txt"),
+                               QStringLiteral("top\\b\\3.txt")};
+    for (const QString& f : files) drive.makeFile(f, 5000);
+    ScriptedMsgBox boxes;
+    boxes.expect(kTitle, QString(), vbOK);
+    boxes.expect(kTitle, QString(), vbOK);
+    Run(QStringLiteral("top"), {QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_TRUE(boxes.allShown());
+    std::map<QString, int> expected;
+    for (const QString& f : files) expected[drive.path(f)] = 6;
+    EXPECT_EQ(os.overwritesAtRemoval, expected);
+    EXPECT_FALSE(Exists(QStringLiteral("top/a")));
+    EXPECT_FALSE(Exists(QStringLiteral("top/b")));
+}
+
+// A swap file the system is using, whatever its name, and the program's own
+// folder keep their files; the rest of the selection goes.
+TEST_F(FolderPurgeTest, AnActiveSwapFileAndTheProgramsOwnFolderKeepTheirFiles) {
+    drive.makeFile(QStringLiteral("top/data/a.txt"), 100);
+    drive.makeFile(QStringLiteral("top/data/pages"), 8192, 's');
+    drive.makeFile(QStringLiteral("top/prog/vq.dat"), 100, 'p');
+    drive.makeFile(QStringLiteral("top/other/b.txt"), 100);
+    os.swapFiles = QList<QByteArray>{QFile::encodeName(drive.native(QStringLiteral("top/data/pages")))};
+    os.programFolderAnswer = drive.native(QStringLiteral("top/prog"));
+    // Both lists are read afresh, from this stand-in.
+    FileOps::InitExcludedExtensions(FileOps::PermissionAsk);
+    ScriptedMsgBox boxes;
+    boxes.expect(kTitle, QString(), vbOK);
+    boxes.expect(kTitle, Second(QStringLiteral("T:\\top"), QStringLiteral("Two files in three subfolders are to be purged.")),
+                 vbOK);
+    boxes.expect(kTitle, QStringLiteral("2 folders could not be removed."), vbOK, vbOKOnly | vbInformation);
+    Run(QStringLiteral("top"), {QStringLiteral("data"), QStringLiteral("prog"), QStringLiteral("other")});
+    EXPECT_TRUE(boxes.allShown());
+    EXPECT_EQ(ReadNative(drive.native(QStringLiteral("top/data/pages"))), QByteArray(8192, 's'));
+    EXPECT_EQ(ReadNative(drive.native(QStringLiteral("top/prog/vq.dat"))), QByteArray(100, 'p'));
+    EXPECT_FALSE(Exists(QStringLiteral("top/data/a.txt")));
+    EXPECT_FALSE(Exists(QStringLiteral("top/other")));
+    EXPECT_EQ(frmReport::instance().lngNumFilesPurged, 2);
 }
 
 TEST_F(FolderPurgeTest, F10DuringThePurgeAsksAndOkGoesOnWhileCancelStops) {

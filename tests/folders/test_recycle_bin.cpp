@@ -143,8 +143,8 @@ TEST_F(RecycleBinTest, UnreadableBinIsSaidWithTheSystemsWords) {
 
 // The trash: chosen with "Specify folder" (any folder in it), every item's
 // data and information file purged, its own folders kept, its folder-size
-// cache listing only what is left; an item whose data cannot go keeps its
-// information file, and both are said.
+// cache listing only what is left; an item whose data cannot go, a folder
+// or a file, keeps its information file, and both are said.
 TEST_F(RecycleBinTest, TrashIsPurgedAndKeepsWorkingForTheDesktop) {
     drive.makeFolder(QStringLiteral("home/share/Trash/files"));
     drive.makeFolder(QStringLiteral("home/share/Trash/info"));
@@ -163,14 +163,16 @@ TEST_F(RecycleBinTest, TrashIsPurgedAndKeepsWorkingForTheDesktop) {
     TrashByHand(QStringLiteral("note.txt"));
     TrashByHand(QStringLiteral("proj"), {QStringLiteral("a.c"), QStringLiteral("sub/b.h")});
     TrashByHand(QStringLiteral("stay"), {QStringLiteral("z.bin")});
+    TrashByHand(QStringLiteral("kept.txt"));
     drive.makeFile(QStringLiteral("home/share/Trash/directorysizes"),
                    QByteArray("4000 1764583200 proj\n2000 1764583200 stay\n"));
     drive.makeFile(QStringLiteral("outside.txt"), 100);
-    os.undeletable = {Trash() + QStringLiteral("files\\stay\\z.bin")};
+    // Items that cannot go: one a folder, one a file.
+    os.undeletable = {Trash() + QStringLiteral("files\\stay\\z.bin"), Trash() + QStringLiteral("files\\kept.txt")};
 
     ScriptedMsgBox boxes;
     boxes.expect(kTitle, QString(), vbYes, vbYesNo);
-    boxes.expect(kTitle, QStringLiteral(" 5 files in the Recycle Bin for Drive T have been purged.\r\n2 files could not "
+    boxes.expect(kTitle, QStringLiteral(" 5 files in the Recycle Bin for Drive T have been purged.\r\n4 files could not "
                                         "be purged."),
                  vbOK, vbOKOnly);
     dialogs.answer(Trash() + QStringLiteral("files"));
@@ -178,13 +180,46 @@ TEST_F(RecycleBinTest, TrashIsPurgedAndKeepsWorkingForTheDesktop) {
     ASSERT_TRUE(boxes.allShown());
     EXPECT_TRUE(boxes.seen()[0].prompt.endsWith(QStringLiteral("Are you sure you wish to purge these files?")));
 
-    EXPECT_EQ(Entries(QStringLiteral("home/share/Trash/files")), QStringList{QStringLiteral("stay")});
-    EXPECT_EQ(Entries(QStringLiteral("home/share/Trash/info")), QStringList{QStringLiteral("stay.trashinfo")});
+    EXPECT_EQ(Entries(QStringLiteral("home/share/Trash/files")),
+              QStringList({QStringLiteral("kept.txt"), QStringLiteral("stay")}));
+    EXPECT_EQ(Entries(QStringLiteral("home/share/Trash/info")),
+              QStringList({QStringLiteral("kept.txt.trashinfo"), QStringLiteral("stay.trashinfo")}));
     QFile cache(drive.native(QStringLiteral("home/share/Trash/directorysizes")));
     ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
     EXPECT_EQ(cache.readAll(), QByteArray("2000 1764583200 stay\n"));
     EXPECT_TRUE(Exists(QStringLiteral("outside.txt")));
     EXPECT_FALSE(form->blnPurgingRecycleBin);
+}
+
+// With more than one pass every item of either kind of bin gets all the
+// overwrites of all of them before its name goes.
+TEST_F(RecycleBinTest, EveryItemGetsEveryPassBeforeItIsRemoved) {
+    frmTypeOfPurge::instance().SetPurgeType(0, 3);
+    ASSERT_EQ(frmTypeOfPurge::instance().GetNumOverwrites(), 3 * 2);
+    drive.makeFile(QStringLiteral("$RECYCLE.BIN/S-1/$IABC.txt"), 500);
+    drive.makeFile(QStringLiteral("$RECYCLE.BIN/S-1/$RABC.txt"), 5000);
+    TrashByHand(QStringLiteral("note.txt"));
+    TrashByHand(QStringLiteral("proj"), {QStringLiteral("a.c")});
+    {
+        ScriptedMsgBox boxes;
+        boxes.expect(kTitle, QString(), vbYes, vbYesNo);
+        boxes.expect(kTitle, QStringLiteral("One file in the Recycle Bin for Drive T has been purged."), vbOK, vbOKOnly);
+        PurgeRecycleBin(drive.path(QStringLiteral("$RECYCLE.BIN\\")));
+    }
+    {
+        ScriptedMsgBox boxes;
+        boxes.expect(kTitle, QString(), vbYes, vbYesNo);
+        boxes.expect(kTitle, QStringLiteral(" 4 files in the Recycle Bin for Drive T have been purged."), vbOK, vbOKOnly);
+        PurgeRecycleBin(Trash());
+    }
+    std::map<QString, int> expected;
+    for (const QString& f : {drive.path(QStringLiteral("$RECYCLE.BIN\\S-1\\$IABC.txt")),
+                             drive.path(QStringLiteral("$RECYCLE.BIN\\S-1\\$RABC.txt")),
+                             Trash() + QStringLiteral("files\\note.txt"), Trash() + QStringLiteral("files\\proj\\a.c"),
+                             Trash() + QStringLiteral("info\\note.txt.trashinfo"),
+                             Trash() + QStringLiteral("info\\proj.trashinfo")})
+        expected[f] = 6;
+    EXPECT_EQ(os.overwritesAtRemoval, expected);
 }
 
 // The desktop's own tools: items trashed with gio are purged, and the trash

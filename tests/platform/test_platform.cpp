@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -205,6 +206,43 @@ TEST_F(PlatformTest, DrivePathResolvesEachComponentWithoutRegardToCase) {
     EXPECT_EQ(error, ENOENT);
 }
 
+// A name is looked for without regard to case, but only as a whole: a name
+// that is missing never reaches a longer one it begins like.
+TEST_F(PlatformTest, AMissingNameNeverResolvesToALongerOne) {
+    T.makeFile(QStringLiteral("abc"), 3);
+    T.makeFile(QStringLiteral("Docs2/inner.txt"), 4);
+    for (const QString& missing : {QStringLiteral("ab"), QStringLiteral("AB"), QStringLiteral("a"),
+                                   QStringLiteral("Docs"), QStringLiteral("docs\\inner.txt"),
+                                   QStringLiteral("Docs2\\inner")}) {
+        SCOPED_TRACE(missing.toStdString());
+        const QString path = T.path(missing);
+        EXPECT_EQ(P.kind(path), Kind::Missing);
+        EXPECT_FALSE(P.fileId(path).valid);
+        QString native = missing;
+        native.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        EXPECT_EQ(QFile::decodeName(P.toNative(path)), T.native(native));
+        HeldFile file;
+        int error = 0;
+        EXPECT_FALSE(P.holdFile(path, file, error));
+        EXPECT_EQ(error, ENOENT);
+        HeldFolder folder;
+        EXPECT_FALSE(P.openFolder(path, folder, error));
+        EXPECT_EQ(error, ENOENT);
+        P.closeFolder(folder);
+    }
+    // The whole name in another case is the same file or folder when it is
+    // chosen; a walk then opens it by the names as they are on the disk.
+    EXPECT_EQ(P.kind(T.path(QStringLiteral("ABC"))), Kind::File);
+    const QString chosen = P.exactPath(T.path(QStringLiteral("DOCS2")));
+    EXPECT_EQ(chosen, T.path(QStringLiteral("Docs2")));
+    HeldFolder folder;
+    int error = 0;
+    EXPECT_FALSE(P.openFolder(T.path(QStringLiteral("DOCS2")), folder, error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_TRUE(P.openFolder(chosen, folder, error));
+    P.closeFolder(folder);
+}
+
 TEST(PlatformDrives, NativeToDrivePathByLongestRootComponentWise) {
     PosixPlatform p;
     p.mapDrive(QLatin1Char('c'), QStringLiteral("/"));
@@ -361,6 +399,50 @@ TEST_F(PlatformTest, ListingShowsOnlyRegularFilesAndRealFoldersInStableOrder) {
         if (k.path == "null" && ::geteuid() != 0) continue; // made only as root
         EXPECT_EQ(P.kind(T.path(k.path)), k.kind) << k.path.toStdString();
     }
+}
+
+// A FIFO is neither a file nor a folder to any step of a walk: it is counted
+// among the others, never held, and never opened (an open could block, or
+// take data meant for another program).
+TEST_F(PlatformTest, AFifoIsNeverTakenForAFileNorOpened) {
+    T.makeFile(QStringLiteral("dir/a.txt"), 3);
+    ASSERT_TRUE(makeFifo(T.native("dir/fifo")));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, N(T.native("dir/fifo")), IN_OPEN | IN_ACCESS | IN_MODIFY), 0);
+
+    const QString path = T.path(QStringLiteral("dir\\fifo"));
+    EXPECT_EQ(P.kind(path), Kind::Other);
+    EXPECT_EQ(P.fileLength(path), -EINVAL);
+    HeldFile file;
+    int error = 0;
+    EXPECT_FALSE(P.holdFile(path, file, error));
+    EXPECT_EQ(error, EINVAL);
+
+    HeldFolder folder;
+    ASSERT_TRUE(P.openFolder(T.path(QStringLiteral("dir")), folder, error));
+    Listing listing;
+    ASSERT_TRUE(P.listHeldFolder(folder, T.path(QStringLiteral("dir\\")), listing, error));
+    EXPECT_EQ(names(listing.files), QStringList{QStringLiteral("a.txt")});
+    EXPECT_TRUE(listing.folders.isEmpty());
+    EXPECT_EQ(listing.others, 1);
+    // Even named as a listed file, with its own identity, it is not held.
+    struct stat st {};
+    ASSERT_EQ(::lstat(N(T.native("dir/fifo")), &st), 0);
+    Entry forged;
+    forged.name = QStringLiteral("fifo");
+    forged.native = "fifo";
+    forged.id = {quint64(st.st_dev), quint64(st.st_ino), true};
+    EXPECT_FALSE(P.holdListedFile(folder, forged, path, file, error));
+    P.closeFolder(folder);
+    Listing byPath;
+    ASSERT_TRUE(P.listFolder(T.path(QStringLiteral("dir")), byPath, error));
+    EXPECT_EQ(names(byPath.files), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(byPath.others, 1);
+
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
+    ::close(watch);
 }
 
 TEST_F(PlatformTest, VirtualFileSystemsAreNeverEntered) {
@@ -747,6 +829,36 @@ TEST_F(PlatformTest, RecycleBinFolderOfADrive) {
     for (const auto& c : cases) EXPECT_EQ(P.isInRecycleBin(c.path), c.inBin) << c.path.toStdString();
 }
 
+// A volume's shared ".Trash" serves as this user's Recycle Bin only when it
+// is sticky: without the bit anyone may put a folder of theirs in its place.
+TEST_F(PlatformTest, ASharedTrashCountsOnlyWhenSticky) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root: mounts a tmpfs as a volume of its own";
+    if (!CanMount()) GTEST_SKIP() << "cannot mount file systems here";
+    Mount vol(T.native("vol"), QStringLiteral("tmpfs"), QStringLiteral("size=64k"));
+    ASSERT_TRUE(vol.ok());
+    EnvVar xdg("XDG_DATA_HOME", N(T.native("elsewhere")));
+    const QString uid = QString::number(::getuid());
+    T.makeFolder("vol/.Trash/" + uid + "/files");
+    T.makeFolder("vol/.Trash/" + uid + "/info");
+    P.mapDrive(QLatin1Char('M'), T.native("vol"));
+    const QString mine = "M:\\.Trash\\" + uid;
+    const FileId ids[] = {P.fileId(mine), P.fileId(mine + "\\files"), P.fileId(mine + "\\info")};
+    const auto has = [](const QList<FileId>& list, const FileId& id) {
+        for (const FileId& i : list)
+            if (i.valid && id.valid && i.dev == id.dev && i.ino == id.ino) return true;
+        return false;
+    };
+    for (const bool sticky : {false, true}) {
+        SCOPED_TRACE(sticky ? "sticky" : "not sticky");
+        ASSERT_EQ(::chmod(N(T.native("vol/.Trash")), sticky ? 01777 : 0777), 0);
+        EXPECT_EQ(P.recycleBinFolder(QLatin1Char('M')), sticky ? mine + "\\" : QString());
+        const RecycleBins bins = P.recycleBins(QLatin1Char('M'));
+        EXPECT_EQ(has(bins.bins, ids[0]), sticky);
+        for (const FileId& id : ids) EXPECT_EQ(has(bins.kept, id), sticky);
+    }
+    P.unmapDrive(QLatin1Char('M'));
+}
+
 TEST_F(PlatformTest, HomeTrashIsTheBinOfTheHomeVolume) {
     T.makeFile(QStringLiteral("home/.local/share/Trash/files/old.txt"), 3);
     T.makeFile(QStringLiteral("home/.local/share/Trash/info/old.txt.trashinfo"), 3);
@@ -764,6 +876,36 @@ TEST_F(PlatformTest, HomeTrashIsTheBinOfTheHomeVolume) {
     EXPECT_EQ(P.recycleBinFolder(QLatin1Char('T')), QStringLiteral("T:\\data\\Trash\\"));
     EXPECT_TRUE(P.isInRecycleBin(QStringLiteral("T:\\data\\Trash\\files")));
     EXPECT_FALSE(P.isInRecycleBin(QStringLiteral("T:\\home\\.local\\share\\Trash\\files")));
+}
+
+// ---- Host folders -------------------------------------------------------------------------
+
+// The host's own folders, and everything below them, whatever letter maps
+// them; a folder whose name only begins like one is none of them.
+TEST_F(PlatformTest, EverythingBelowTheHostsOwnFoldersIsASystemFolder) {
+    P.mapDrive(QLatin1Char('X'), QStringLiteral("/"));
+    P.mapDrive(QLatin1Char('U'), QStringLiteral("/usr"));
+    T.makeFolder(QStringLiteral("usr/share"));
+    const struct {
+        const char* path;
+        HostFolder kind;
+    } cases[] = {
+        {"X:\\", HostFolder::System},
+        {"X:\\usr", HostFolder::System},
+        {"X:\\usr\\share", HostFolder::System},
+        {"X:\\USR\\Share\\", HostFolder::System},
+        {"X:\\etc\\ssl", HostFolder::System},
+        {"X:\\etc\\ssl\\not-there", HostFolder::System},
+        {"X:\\var\\lib", HostFolder::System},
+        {"U:\\", HostFolder::System},
+        {"U:\\share", HostFolder::System},
+        {"X:\\usrx", HostFolder::None},
+        {"X:\\etcetera\\ssl", HostFolder::None},
+        {"T:\\usr\\share", HostFolder::None},
+    };
+    for (const auto& c : cases) EXPECT_EQ(P.hostFolder(QString::fromLatin1(c.path)), c.kind) << c.path;
+    P.unmapDrive(QLatin1Char('U'));
+    P.unmapDrive(QLatin1Char('X'));
 }
 
 // ---- Per-user values, folders, clock -------------------------------------------------------------

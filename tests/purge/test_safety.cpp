@@ -200,6 +200,42 @@ TEST_F(SafetyTest, HolesStayHolesAndTheDiskDoesNotFill) {
     EXPECT_FALSE(QFileInfo::exists(native));
 }
 
+// Data at 0 and at 4 MiB with holes between and behind: every data region
+// gets the overwrites, not only the first one the system reports.
+TEST_F(SafetyTest, EveryDataRegionOfASparseFileIsOverwritten) {
+    const QString native = drive.native("regions.bin");
+    const qint64 region = 64 << 10, second = qint64(4) << 20, size = qint64(8) << 20;
+    {
+        const int fd = ::open(N(native).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray first(int(region), 'd'), other(int(region), 'e');
+        ASSERT_EQ(::pwrite(fd, first.constData(), size_t(region), 0), region);
+        ASSERT_EQ(::pwrite(fd, other.constData(), size_t(region), off_t(second)), region);
+        ASSERT_EQ(::ftruncate(fd, off_t(size)), 0);
+        ::close(fd);
+    }
+    {
+        const int fd = ::open(N(native).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+        ::close(fd);
+        if (hole != off_t(region)) GTEST_SKIP() << "the temporary folder's file system tells no holes";
+    }
+    // Type 2 ends on the random block, which a hole never reads as.
+    qint16 result = 12345;
+    VQesPurgeFile(drive.path("regions.bin"), 2, 1, false, true, true, result);
+    ASSERT_EQ(result, PurgeOk);
+    const QByteArray& block = PatternBlock(PatternRandom);
+    ASSERT_EQ(block.size(), 4096);
+    const QByteArray content = ReadNative(native);
+    ASSERT_EQ(content.size(), size);
+    for (const qint64 start : {qint64(0), second}) {
+        QByteArray expected;
+        while (expected.size() < region) expected += block;
+        EXPECT_TRUE(content.mid(start, region) == expected) << "the region at " << start << " keeps other bytes";
+    }
+}
+
 TEST_F(SafetyTest, NamesAWindowsPathCannotHoldAreListedMatchedAndPurged) {
     const QStringList real = {"backup 10:30.log", "what?.txt", "a\\b", "x*y", "say \"hi\" <now> |"};
     drive.makeFolder("odd");

@@ -1,5 +1,6 @@
 // What a run must never do: follow a link, write or remove outside the
-// selection, take a folder that is not empty, or end silently on a folder it
+// selection, act on a file or folder put in place of a listed one, take a
+// folder that is not empty or a Recycle Bin's, or end silently on a folder it
 // cannot read.
 #include "RunFixture.h"
 
@@ -80,6 +81,77 @@ TEST_F(RunSafetyTest, LinksSpecialFilesAndAFolderSwappedForALinkAreLeftAlone) {
     for (const char* kept : {"tree/link_file.txt", "tree/link_dir", "tree/fifo", "tree/sock", "tree/swap", "outside"})
         EXPECT_TRUE(Exists(QString::fromLatin1(kept))) << kept;
     EXPECT_FALSE(Exists(QStringLiteral("tree/a.txt")));
+}
+
+// After the listing, another file is renamed over a listed one before its
+// first pass, and a listed subfolder is swapped for another real folder:
+// neither newcomer is touched, and the report says so.
+TEST_F(RunSafetyTest, AFileOrFolderPutInPlaceOfAListedOneIsLeftAlone) {
+    drive.makeFile(QStringLiteral("tree/a.txt"), 3);
+    drive.makeFile(QStringLiteral("tree/b.txt"), 3);
+    drive.makeFile(QStringLiteral("tree/sub/c.txt"), 3);
+    drive.makeFile(QStringLiteral("outside/newcomer.txt"), QByteArray("not selected"));
+    drive.makeFile(QStringLiteral("outside/folder/d.txt"), QByteArray("not selected either"));
+    Select(drive.path(QStringLiteral("tree\\")), QStringLiteral("*.*"), true);
+
+    bool swapped = false;
+    SetDoEventsHook([&]() {
+        if (swapped || !report().IsRunning() || report().lngNumFilesPurged != 1) return;
+        swapped = true;
+        ASSERT_TRUE(::rename(QFile::encodeName(drive.native(QStringLiteral("outside/newcomer.txt"))).constData(),
+                             QFile::encodeName(drive.native(QStringLiteral("tree/b.txt"))).constData()) == 0);
+        ASSERT_TRUE(QFile::rename(drive.native(QStringLiteral("tree/sub")), drive.native(QStringLiteral("moved"))));
+        ASSERT_TRUE(QFile::rename(drive.native(QStringLiteral("outside/folder")), drive.native(QStringLiteral("tree/sub"))));
+    });
+    ScriptedMsgBox boxes;
+    boxes.expect(QStringLiteral("Purge files"), {}, vbYes);
+    ScriptedModal modal;
+    modal.then(Confirm({QStringLiteral("chkDeleteEmptyFolders")}));
+    Purge();
+    SetDoEventsHook(nullptr);
+    ASSERT_TRUE(swapped);
+
+    const QString text = report().ReportText();
+    EXPECT_TRUE(text.contains(QStringLiteral("a.txt (3 bytes) purging purged\r\nb.txt: unable to open file for writing.\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nT:\\tree\\sub\\: folder was moved or replaced during the run, not purged.\r\n")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("d.txt")));
+    EXPECT_EQ(ReadNative(drive.native(QStringLiteral("tree/b.txt"))), QByteArray("not selected"));
+    EXPECT_EQ(ReadNative(drive.native(QStringLiteral("tree/sub/d.txt"))), QByteArray("not selected either"));
+    EXPECT_EQ(ReadNative(drive.native(QStringLiteral("moved/c.txt"))), QByteArray(3, 'x'));
+    EXPECT_FALSE(Exists(QStringLiteral("tree/a.txt")));
+}
+
+// "Delete empty folders" over a drive's root removes the empty folders of
+// the user's tree, but never the drive's Recycle Bin or the trash's own
+// folders, empty as they are.
+TEST_F(RunSafetyTest, EmptyFolderRemovalSparesTheRecycleBinsOfTheTree) {
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(drive.native(QStringLiteral("home/share"))));
+    struct Restore {
+        QByteArray value;
+        ~Restore() {
+            if (value.isNull()) qunsetenv("XDG_DATA_HOME");
+            else qputenv("XDG_DATA_HOME", value);
+        }
+    } restore{savedDataHome};
+    drive.makeFolder(QStringLiteral("$RECYCLE.BIN"));
+    drive.makeFolder(QStringLiteral("home/share/Trash/files"));
+    drive.makeFolder(QStringLiteral("home/share/Trash/info"));
+    drive.makeFile(QStringLiteral("docs/a.txt"), 3);
+    drive.makeFolder(QStringLiteral("docs/empty"));
+    Select(drive.path(), QStringLiteral("*.*"), true);
+
+    ScriptedMsgBox boxes;
+    boxes.expect(QStringLiteral("Purge files"), {}, vbYes);
+    ScriptedModal modal;
+    modal.then(Confirm({QStringLiteral("chkDeleteEmptyFolders")}));
+    Purge();
+    EXPECT_TRUE(boxes.allShown());
+    EXPECT_FALSE(Exists(QStringLiteral("docs"))) << report().ReportText().toStdString();
+    for (const char* kept : {"$RECYCLE.BIN", "home/share/Trash/files", "home/share/Trash/info"})
+        EXPECT_TRUE(Exists(QString::fromLatin1(kept))) << kept;
 }
 
 TEST_F(RunSafetyTest, AFolderThatCannotBeReadIsNamedAndTheWalkGoesOn) {

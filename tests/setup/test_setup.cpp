@@ -8,8 +8,13 @@
 #include "run/frmPurgeConfirmation.h"
 #include "setup/SetupFile.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -432,6 +437,72 @@ TEST(SetupAtomicWrite, ReplacesAFileButNeverALinkOrItsTarget) {
               0);
     EXPECT_FALSE(p.writeTextFileAtomic(drive.path(QStringLiteral("via\\b.usr")), "x", error));
     EXPECT_FALSE(QFileInfo::exists(drive.native(QStringLiteral("real/b.usr"))));
+}
+
+// The atomic save flushes the new file to the disk before it takes the old
+// one's name: a crash right after the rename must not leave an empty setup.
+// The test runs itself again under strace; the run it starts (told by the
+// variable) does the save alone.
+TEST(SetupAtomicWrite, TheNewFileReachesTheDiskBeforeItTakesTheName) {
+    const char* const kChildFolder = "VELDRANE_ATOMIC_SAVE_IN";
+    const QByteArray folder = qgetenv(kChildFolder);
+    if (!folder.isEmpty()) {
+        platform::current().mapDrive(QLatin1Char('S'), QFile::decodeName(folder));
+        int error = 0;
+        EXPECT_TRUE(platform::current().writeTextFileAtomic(QStringLiteral("S:\\next.usr"), "new\r\n", error)) << error;
+        return;
+    }
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty()) GTEST_SKIP() << "needs strace (tools/setup-debian.sh installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString save = dir.path() + QStringLiteral("/save"), log = dir.path() + QStringLiteral("/trace.log");
+    ASSERT_TRUE(QDir().mkpath(save));
+    QFile old(save + QStringLiteral("/next.usr"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old\r\n");
+    old.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildFolder), save);
+    // The leak check stops the world through ptrace, which strace holds.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(strace, {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-s"), QStringLiteral("256"),
+                         QStringLiteral("-o"), log, QStringLiteral("-e"),
+                         QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2"),
+                         QCoreApplication::applicationFilePath(),
+                         QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(self->test_suite_name()),
+                                                                    QString::fromLatin1(self->name()))});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    QFile trace(log);
+    if (!trace.open(QIODevice::ReadOnly) || trace.size() == 0)
+        GTEST_SKIP() << "strace cannot trace here: " << child.readAllStandardError().toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(ReadNative(save + QStringLiteral("/next.usr")), QByteArray("new\r\n"));
+
+    // The rename onto "next.usr", and before it a flush of the file renamed.
+    const QStringList lines = QString::fromUtf8(trace.readAll()).split(QLatin1Char('\n'));
+    const QRegularExpression rename(QStringLiteral(R"re(\brename\w*\(.*"([^"/]+)".*"next\.usr")re"));
+    qsizetype at = -1;
+    QString temp;
+    for (qsizetype i = 0; i < lines.size() && at < 0; ++i) {
+        const QRegularExpressionMatch m = rename.match(lines[i]);
+        if (m.hasMatch()) {
+            at = i;
+            temp = m.captured(1);
+        }
+    }
+    ASSERT_GE(at, 0) << lines.join(QLatin1Char('\n')).toStdString();
+    const QRegularExpression flush(QStringLiteral(R"re(\bf(data)?sync\(\d+<[^>]*/)re") + QRegularExpression::escape(temp) +
+                                   QStringLiteral(">"));
+    bool flushed = false;
+    for (qsizetype i = 0; i < at && !flushed; ++i) flushed = flush.match(lines[i]).hasMatch();
+    EXPECT_TRUE(flushed) << "no flush of " << temp.toStdString() << " before its rename:\n"
+                         << lines.mid(0, at + 1).join(QLatin1Char('\n')).toStdString();
 }
 
 // The read-back option is a seventeenth line, written only when it is on:
