@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <map>
 
 class frmMain : public QWidget, public MainState {
     Q_OBJECT
@@ -84,6 +85,9 @@ class frmMain : public QWidget, public MainState {
     // the user did not agree to purge.
     QStringList strFoldersMountedOn;
     qint64 lngFilesWithOtherNames = 0;
+    // Files purged whose own layout an overwrite in place falls short of,
+    // by note (PurgeVerdict::Sentence), for the outcome.
+    std::map<int, qint64> lngFileNotes;
 
     // Listing and purge of the selection through the report window
     // (frmMainRun.cpp).

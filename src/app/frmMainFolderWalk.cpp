@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "purge/ClusterSize.h"
 #include "purge/FilePurge.h"
+#include "purge/PurgeVerdict.h"
 #include "purge/frmTypeOfPurge.h"
 #include "support/Descent.h"
 #include "run/FileOps.h"
@@ -236,6 +237,8 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
             }
         }
 
+        // Said in the outcome: what the overwrite of this file falls short of.
+        const QList<PurgeVerdict::Sentence> notes = PurgeVerdict::FileSentences(os.heldLayout(held));
         bool cancelled = false;
         int passesDone = 0;
         const qint16 intResult = FilePurge::PurgeListedFile(
@@ -270,6 +273,7 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
             continue;
         }
         ++report.lngNumFilesPurged;
+        for (const PurgeVerdict::Sentence note : notes) ++m_.lngFileNotes[int(note)];
     }
     return Descent::Continue;
 }

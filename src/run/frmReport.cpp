@@ -252,11 +252,14 @@ void frmReport::ReportBufferFull() {
 
 // ---- Run control ----------------------------------------------------------------
 
-void frmReport::PauseCheck() {
+void frmReport::PauseCheck(bool blnInLine) {
     DoEventsThrottled();
     if (Main().blnPurgingRecycleBin) return;
+    // Between two passes the file's line is still open: a stop ends the
+    // run there, and its result goes on that line.
+    const QString end = blnInLine ? QString() : kCrLf;
     if (blnStop) {
-        Append(kCrLf);
+        Append(end);
         return;
     }
     if (!blnPaused) return;
@@ -265,7 +268,7 @@ void frmReport::PauseCheck() {
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (blnStop) {
-            Append(kCrLf);
+            Append(end);
             return;
         }
         if (!blnPaused) return;

@@ -37,7 +37,8 @@ class frmReport : public QWidget {
     // Report text: gathered in strTextBuff, written to the box on flush.
     void AppendReport(const QString& strText, bool blnFlush);
     // Lets window events through; holds the run while it is paused.
-    void PauseCheck();
+    // blnInLine: called between the passes of a file, whose line is open.
+    void PauseCheck(bool blnInLine = false);
     void ReportBufferFull();
     void SetRunButtons();
 

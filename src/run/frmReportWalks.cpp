@@ -322,7 +322,10 @@ bool frmReport::PurgeWalk::PurgeOne(platform::HeldFile& held, qint64 length, qin
                 }
             }
             if (code < 0) return false;
-            r_.PauseCheck();
+            // After the last pass the file is gone: the run pauses once its
+            // line says so, at the next file.
+            if (pass == intNumPasses) return true;
+            r_.PauseCheck(true);
             return !r_.blnStop;
         },
         passesDone);

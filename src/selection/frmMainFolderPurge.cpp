@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 
 #include "platform/Platform.h"
+#include "purge/PurgeVerdict.h"
 #include "run/FileOps.h"
 #include "run/frmReport.h"
 #include "selection/folder.h"
@@ -154,7 +155,10 @@ void frmMain::PurgeFolders() {
                    QStringLiteral("(and their subfolders) will be purged regardless of date.");
 
     if (blnAntiMalwareWarning && !AskAntiMalwareWarning()) return;
-    if (MsgBox(summary + kCrLf + kCrLf + QStringLiteral("Click 'OK' to begin purging the files in the selected folders") +
+    // What an overwrite in place cannot reach on this drive, where it falls short.
+    const QString verdict = PurgeVerdict::DriveVerdict(top.isEmpty() ? QChar() : top.at(0));
+    if (MsgBox(summary + (verdict.isEmpty() ? QString() : kCrLf + kCrLf + verdict) + kCrLf + kCrLf +
+                   QStringLiteral("Click 'OK' to begin purging the files in the selected folders") +
                    kCrLf + QStringLiteral("or click 'Cancel' to terminate this operation.") + kCrLf + kCrLf +
                    QStringLiteral("The operation can be interrupted (and then stopped)") + kCrLf +
                    QStringLiteral("by pressing the F10 key twice."),
@@ -222,6 +226,7 @@ void frmMain::PurgeFolders() {
     frmReport::instance().lngNumFilesPurged = 0;
     strFoldersMountedOn.clear();
     lngFilesWithOtherNames = 0;
+    lngFileNotes.clear();
     VQesPurgeRecursive2(top, 1, caption);
     SetCaption(lblLargePurgeMessage, QString());
     SetCaption(lblPurgeFoldersMessage, QString());
@@ -248,6 +253,10 @@ void frmMain::PurgeFolders() {
     for (const QString& mounted : strFoldersMountedOn)
         outcome += (outcome.isEmpty() ? QString() : kCrLf) + QStringLiteral("Another drive is mounted on ") +
                    Shown(mounted) + QStringLiteral(": it was not purged.");
+    for (const auto& [note, count] : lngFileNotes)
+        outcome += (outcome.isEmpty() ? QString() : kCrLf) + QString::number(count) + QStringLiteral(" file") +
+                   PluralSuffix(count) + QStringLiteral(" purged with a note: ") +
+                   PurgeVerdict::Text(PurgeVerdict::Sentence(note));
     if (!outcome.isEmpty()) MsgBox(outcome, vbOKOnly | vbInformation, caption);
 
     // The ordinary selection must not go on naming a folder that is gone.

@@ -30,6 +30,8 @@ class FolderPurgeTestWith : public ::testing::Test {
         ASSERT_TRUE(form->Startup());
         form->blnAntiMalwareWarning = false;
         frmTypeOfPurge::instance().SetPurgeType(0, 1);
+        // Hooks look at the count of the run they watch, not an earlier one's.
+        frmReport::instance().lngNumFilesPurged = 0;
     }
     void TearDown() override {
         form.reset();

@@ -3,6 +3,8 @@
 // and what it passed over is said in its outcome.
 #include "FolderPurgeFixture.h"
 
+#include "purge/PurgeVerdict.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -14,11 +16,6 @@ namespace {
 
 class FolderRaceTest : public FolderPurgeTest {
   protected:
-    // The hooks below look at the count of the run they watch.
-    void SetUp() override {
-        FolderPurgeTest::SetUp();
-        frmReport::instance().lngNumFilesPurged = 0;
-    }
     QByteArray N(const QString& relative) const { return QFile::encodeName(drive.native(relative)); }
     // The summary and the second question, both answered OK; then the boxes given.
     void Confirmed(ScriptedMsgBox& boxes) {
@@ -111,11 +108,28 @@ TEST_F(FolderRaceTest, FilesWithOtherNamesAreAskedAboutAndCountedWhenSkipped) {
     EXPECT_EQ(ReadNative(drive.native(QStringLiteral("elsewhere.txt"))), QByteArray("shared"));
     EXPECT_FALSE(Exists(QStringLiteral("top/a/own.txt")));
 
-    // With the user's word it goes like any other (the other name stays).
+    // With the user's word it goes like any other (the other name stays),
+    // and the outcome says what the overwrite fell short of. On a drive
+    // where an overwrite in place falls short, the question before the
+    // purge says so.
+    platform::StorageFacts cow;
+    cow.fileSystem = "btrfs";
+    os.factAnswers[QLatin1Char('T')] = cow;
     ScriptedMsgBox again;
-    Confirmed(again);
+    again.expect(kTitle, {}, vbOK);
+    again.expect(kTitle, {}, vbOK);
     again.expect(kTitle, {}, vbYes);
+    again.expect(kTitle,
+                 QStringLiteral("1 file purged with a note: ") +
+                     PurgeVerdict::Text(PurgeVerdict::Sentence::HardLinks),
+                 vbOK);
     Run(QStringLiteral("top"), {QStringLiteral("a")}, true);
+    EXPECT_TRUE(again.allShown());
+    ASSERT_FALSE(again.seen().empty());
+    EXPECT_TRUE(again.seen().front().prompt.contains(
+        QStringLiteral("\r\n\r\n") + PurgeVerdict::Text(PurgeVerdict::Sentence::CopyOnWrite) +
+        QStringLiteral("\r\n\r\nClick 'OK' to begin purging")))
+        << again.seen().front().prompt.toStdString();
     EXPECT_FALSE(Exists(QStringLiteral("top/a")));
     EXPECT_TRUE(Exists(QStringLiteral("elsewhere.txt")));
     EXPECT_NE(ReadNative(drive.native(QStringLiteral("elsewhere.txt"))), QByteArray("shared"));

@@ -176,6 +176,55 @@ TEST_F(JourneyTest, PauseThenStopEndsThePurgeAfterTheCurrentFile) {
     EXPECT_EQ(os.kind(drive.path(QStringLiteral("stop\\c.txt"))), platform::Kind::File);
 }
 
+TEST_F(JourneyTest, AStopBetweenPassesEndsTheFilesOwnLineAndAPauseWaitsForItsResult) {
+    // Stopped after the first of three passes: the file's result stays on
+    // its line, behind the marks of the passes done.
+    frmTypeOfPurge::instance().SetPurgeType(0, 3);
+    drive.makeFile(QStringLiteral("passes/a.dat"), 1 << 20);
+    drive.makeFile(QStringLiteral("passes/b.dat"), 1 << 20);
+    Select(drive.path(QStringLiteral("passes\\")), QStringLiteral("*.*"), false);
+    ScriptedModal modal;
+    modal.then(Confirm({}));
+    bool paused = false;
+    SetDoEventsHook([&]() {
+        if (paused || !report().IsRunning() || !report().ReportText().endsWith(QStringLiteral("1__"))) return;
+        paused = true;
+        QTest::mouseClick(report().cmdPauseContinue, Qt::LeftButton);
+        QTimer::singleShot(20, []() { QTest::mouseClick(report().cmdStop, Qt::LeftButton); });
+    });
+    Purge();
+    SetDoEventsHook(nullptr);
+    EXPECT_TRUE(report().ReportText().contains(QStringLiteral("\r\nT:\\passes\\\r\na.dat (1,048,576 bytes) purging 1__ not "
+                                                              "purged.\r\n\r\nNumber of files *.*: 1\r\n")))
+        << report().ReportText().toStdString();
+    EXPECT_EQ(os.kind(drive.path(QStringLiteral("passes\\b.dat"))), platform::Kind::File);
+
+    // Paused once the last pass has taken the file: the run waits with the
+    // file's line saying it was purged, not "purging".
+    frmTypeOfPurge::instance().SetPurgeType(0, 1);
+    drive.makeFile(QStringLiteral("gone/a.txt"), 5);
+    drive.makeFile(QStringLiteral("gone/b.txt"), 5);
+    Select(drive.path(QStringLiteral("gone\\")), QStringLiteral("*.*"), false);
+    modal.then(Confirm({}));
+    QString whilePaused;
+    paused = false;
+    SetDoEventsHook([&]() {
+        if (paused || !report().IsRunning() || os.kind(drive.path(QStringLiteral("gone\\a.txt"))) != platform::Kind::Missing)
+            return;
+        paused = true;
+        QTest::mouseClick(report().cmdPauseContinue, Qt::LeftButton);
+        QTimer::singleShot(20, [&]() {
+            whilePaused = report().txbText->toPlainText();
+            QTest::mouseClick(report().cmdPauseContinue, Qt::LeftButton);
+        });
+    });
+    Purge();
+    SetDoEventsHook(nullptr);
+    ASSERT_TRUE(paused);
+    EXPECT_TRUE(whilePaused.endsWith(QStringLiteral("a.txt (5 bytes) purging purged\n"))) << whilePaused.toStdString();
+    EXPECT_EQ(report().lngNumFilesPurged, 2);
+}
+
 TEST_F(JourneyTest, ListingThatFillsTheBoxStopsWithCompleteLines) {
     for (int i = 0; i < 2000; ++i) drive.makeFile(QStringLiteral("many/f%1.txt").arg(i, 4, 10, QLatin1Char('0')), 1);
     Select(drive.path(QStringLiteral("many\\")), QStringLiteral("*.txt"), false);
