@@ -109,7 +109,14 @@ void frmMain::cmdSpecifyDirectory_MouseUp(int index) {
                 DoEvents();
                 QString bin = folder::RecycleBinRoot(path);
                 if (bin.isEmpty()) bin = path;
+                // A purge like any other: nothing else may start meanwhile.
+                EnableCommandFrame(false);
+                fraSetup->setEnabled(false);
+                blnBusy = true;
                 PurgeRecycleBin(bin);
+                blnBusy = false;
+                fraSetup->setEnabled(true);
+                EnableCommandFrame(true);
                 blnPurgingRecycleBin = false;
                 return;
             }
