@@ -98,8 +98,9 @@ class WindowRules : public QObject {
             if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && IsProgramForm(w)) {
                 PrepareForm(w);
                 // Placed beside the main window, a dialog must not run off a
-                // small screen.
-                if (!w->isMaximized() && !w->isFullScreen()) KeepOnScreen(w);
+                // small screen (one not placed is centred on its owner by Qt,
+                // within the screen).
+                if (w->testAttribute(Qt::WA_Moved) && !w->isMaximized() && !w->isFullScreen()) KeepOnScreen(w);
             }
             break;
         default:
