@@ -62,6 +62,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
 
 frmMain::~frmMain() {
     qApp->removeEventFilter(this);
+    ReleaseOwnedWindows(this);
     if (&Main() == static_cast<MainState*>(this)) SetMain(nullptr);
 }
 
