@@ -3,6 +3,8 @@
 #include "app/frmMain.h"
 
 #include "platform/Platform.h"
+#include "purge/frmTypeOfPurge.h"
+#include "speed/TimeEstimates.h"
 #include "selection/DatePr2.h"
 #include "selection/Filespec.h"
 #include "selection/folder.h"
@@ -290,6 +292,10 @@ void frmMain::cmdSingleFile_MouseUp() {
     ShowFileSelection();
     ShowSubfolderChoice();
     ShowDateRestriction();
-    // The estimate of one file's purge time comes with the time estimates.
-    SetCaption(lblEstimatedTime, QString());
+    // The one file's purge time, where the drive's speed has been measured.
+    const qint64 length = platform::current().fileLength(chosen);
+    const TimeEstimates::Estimate estimate =
+        TimeEstimates::EstimateBlock(strDirPath.at(0), double(std::max<qint64>(length, 0)), 1, lblTypeOfPurge->text(),
+                                     frmTypeOfPurge::instance().GetNumOverwrites());
+    SetCaption(lblEstimatedTime, estimate.label);
 }
