@@ -52,6 +52,29 @@ TEST_F(ConfirmationTest, EachFileYesNoAndDontShowAgain) {
     EXPECT_EQ(os.kind(drive.path(QStringLiteral("f\\b.txt"))), platform::Kind::File);
 }
 
+// "Stopped" from the per-file dialog stands beside the buttons, never over
+// the report, also in a window that has not shown a state before.
+TEST_F(ConfirmationTest, StoppedFromTheFileDialogStandsBesideTheButtons) {
+    drive.makeFile(QStringLiteral("s/a.txt"), 4);
+    Select(drive.path(QStringLiteral("s\\")), QStringLiteral("*.txt"), false);
+    report().lblPausedDone->move(0, 0); // where a new window has it
+    QLabel* state = report().lblPausedDone;
+    const auto expectBesideTheButtons = [&]() {
+        EXPECT_EQ(state->text(), QStringLiteral("Stopped"));
+        EXPECT_FALSE(state->geometry().intersects(report().txbText->geometry()));
+        EXPECT_EQ(state->y(), report().cmdClose->y() + tw(30));
+        EXPECT_GE(state->width(), TextWidth(state, state->text()));
+    };
+    ScriptedModal modal;
+    modal.then(Confirm({QStringLiteral("chkConfirmFiles")})).then([&](QDialog* d) {
+        Answer("cmdStopPurge")(d);
+        expectBesideTheButtons(); // as painted while the walk ends
+    });
+    Purge();
+    EXPECT_TRUE(modal.allShown());
+    expectBesideTheButtons();
+}
+
 TEST_F(ConfirmationTest, OneFileDialogAndTheOptionsItReturns) {
     drive.makeFile(QStringLiteral("one/keep.txt"), 20);
     Select(drive.path(QStringLiteral("one\\")), QStringLiteral("keep.txt"), false);
