@@ -163,9 +163,11 @@ void frmMain::PurgeFolders() {
     EnableCommandFrame(false);
     blnBusy = true;
     const auto finish = [this]() {
+        PlaceFolderPurgeLabels(false);
         blnBusy = false;
         EnableCommandFrame(true);
     };
+    PlaceFolderPurgeLabels(true);
     lngFolderPurgeCount = 0;
     intFolderPurgeErrors = 0;
     intFoldersNotRemoved = 0;
@@ -204,20 +206,20 @@ void frmMain::PurgeFolders() {
     // The purge pass.
     SetCaption(lblPurgeFoldersMessage, QString());
     const QString beingPurged = sentence + QStringLiteral("being purged.");
+    const QString selectionCaption = strSavedSubdirectories2Caption;
     SetCaption(lblSubdirectories2, beingPurged);
     strSavedSubdirectories2Caption = beingPurged;
     lblSubdirectories2->setVisible(true);
     lblTopLevelFolder->setVisible(false);
-    MoveTw(lblLargePurgeMessage, LeftTw(lblLargePurgeMessage), TopTw(fraMenu) + TopTw(cmdSpecifyDirectory[1]) + 150);
     SetCaption(lblLargePurgeMessage,
                QStringLiteral("To interrupt this operation upon completion of the current file purge,") + kCrLf +
                    QStringLiteral("press the F10 key twice and wait for the 'Cancel?' query."));
-    MoveTw(lblPurgeFoldersMessage, LeftTw(lblPurgeFoldersMessage), TopTw(fraMenu) + TopTw(cmdSpecifyDirectory[1]) + 250);
     blnStop = false;
     frmReport::instance().lngNumFilesPurged = 0;
     VQesPurgeRecursive2(top, 1, caption);
     SetCaption(lblLargePurgeMessage, QString());
     SetCaption(lblPurgeFoldersMessage, QString());
+    PlaceFolderPurgeLabels(false);
 
     const qint16 e = intFolderPurgeErrors;
     const qint16 r = intFoldersNotRemoved;
@@ -246,7 +248,8 @@ void frmMain::PurgeFolders() {
         SetCaption(lblLargePurgeMessage, QStringLiteral("The top folder was ") + Shown(top) + kCrLf +
                                              QStringLiteral("Purge of selected subfolders was stopped."));
         blnStop = false;
-        SetCaption(lblSubdirectories2, beingPurged);
+        // No longer being purged: the selection's own caption comes back.
+        SetCaption(lblSubdirectories2, selectionCaption);
     } else {
         QString done = beingPurged;
         done.replace(oneFile ? QStringLiteral("is being") : QStringLiteral("are being"),

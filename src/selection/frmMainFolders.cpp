@@ -55,6 +55,10 @@ void frmMain::HideSelectionLabels() {
 void frmMain::ShowSelectionLabels() {
     SetCaption(lblFiles, strSavedFilesCaption);
     SetCaption(lblSubdirectories2, strSavedSubdirectories2Caption);
+    // What stands beside the specification and the hint under it follow
+    // the caption that came back.
+    if (lblFiles->text() == strNotSpecified) SetCaption(lblFiles2[0], QString());
+    ShowSingleFileHint();
     for (QLabel* l : {lblDirectory, lblFiles, lblFiles2[0], lblSubdirectories, lblSubdirectories2, lblSingleFile})
         l->setVisible(true);
 }

@@ -15,6 +15,7 @@
 #include "support/StrProc.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace {
 
@@ -97,7 +98,8 @@ void frmMain::ShowFileSelection() {
                 caption = QStringLiteral("(All files of the form ") + QLatin1Char('"') + strFilespec +
                           QLatin1Char('"') + QStringLiteral(".)");
             }
-            MoveTw(lblFiles2[0], at, TopTw(lblFiles));
+            // Never over the specification, whatever its font makes of it.
+            MoveTw(lblFiles2[0], std::max(at, LeftTw(lblFiles) + WidthTw(lblFiles) + 120), TopTw(lblFiles));
             SetCaption(lblFiles2[0], caption);
         }
     } else if (specified) {
@@ -134,11 +136,15 @@ void frmMain::ShowFileSelection() {
     }
 
     // 8. The hint for multiple files.
+    ShowSingleFileHint();
+    // 9. Clear is offered when something is chosen.
+    cmdClear->setVisible(lblDirectory->text() != strNotSpecified || lblFiles->text() != strNotSpecified);
+}
+
+void frmMain::ShowSingleFileHint() {
     SetCaption(lblSingleFile, lblFiles->text() == strNotSpecified
                                   ? QStringLiteral("To purge multiple files, specify folder and files.")
                                   : QString());
-    // 9. Clear is offered when something is chosen.
-    cmdClear->setVisible(lblDirectory->text() != strNotSpecified || lblFiles->text() != strNotSpecified);
 }
 
 void frmMain::CheckFolderContents(const QString& strSpec, bool& blnSuccess) {

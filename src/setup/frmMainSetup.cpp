@@ -86,7 +86,6 @@ void frmMain::LoadSetup(const QString& strFilepath, bool& blnSuccess) {
 void frmMain::cmdSetup_MouseUp() {
     lblSetupFilename->setVisible(false);
     EnableCommandFrame(false);
-    MoveTw(fraSetup, LeftTw(fraMenu) + WidthTw(cmdSetup) + 100, TopTw(fraMenu) + TopTw(cmdSetup) - 540);
     fraSetup->setVisible(true);
     fraSetup->raise();
     fraSetup->setEnabled(true);
@@ -103,7 +102,6 @@ void frmMain::CloseSetupFrame() {
 
 void frmMain::cmdSaveSetup_Click() {
     fraSetup->setVisible(false);
-    MoveTw(picSaveSetup, LeftTw(fraMenu) + WidthTw(cmdSetup) + 100, TopTw(fraMenu) + TopTw(cmdSetup) - 210);
     picSaveSetup->setVisible(true);
     picSaveSetup->raise();
     cmdSaveSetupForNextRun->setFocus();
