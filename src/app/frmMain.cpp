@@ -62,6 +62,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
 
 frmMain::~frmMain() {
     qApp->removeEventFilter(this);
+    ReleaseOwnedWindows(this);
     if (&Main() == static_cast<MainState*>(this)) SetMain(nullptr);
 }
 
@@ -249,7 +250,40 @@ void frmMain::ArrangeMainWindow() {
     MoveTw(lblQuorlaneWorks, kFormWidth - 150 - WidthTw(lblQuorlaneWorks), TopTw(lblOnlineDocumentation));
     MoveTw(lblOnlineDocumentation, LeftTw(lblQuorlaneWorks) - 360 - WidthTw(lblOnlineDocumentation),
            TopTw(lblOnlineDocumentation));
-    setFixedSize(tw(kFormWidth), tw(kFrameTop + kFrameHeight + 420));
+    // The setup commands and the save choices open in the label column, level
+    // with "Setup", never over the buttons.
+    PlaceTw(fraSetup, kLabelLeft, kFrameTop + TopTw(cmdSetup) - 540, kLabelWidth, 1000);
+    PlaceTw(picSaveSetup, kLabelLeft, kFrameTop + TopTw(cmdSetup) - 210, WidthTw(picSaveSetup), HeightTw(picSaveSetup));
+    FitHeight();
+}
+
+void frmMain::FitHeight() {
+    // The column of labels may need more room than the buttons (the summary
+    // of a folder purge): the window grows down to it, and the row of links
+    // stays under everything.
+    int bottom = kFrameTop + kFrameHeight;
+    for (QLabel* l : {lblLargePurgeMessage, lblPurgeFoldersMessage, lblSubdirectories2, lblEstimatedTime})
+        if (l->isVisibleTo(this) && !l->text().isEmpty()) bottom = std::max(bottom, TopTw(l) + HeightTw(l));
+    const int row = bottom + 60;
+    if (TopTw(lblSetupFilename) != row) {
+        for (QLabel* l : {lblSetupFilename, lblOnlineDocumentation, lblQuorlaneWorks}) MoveTw(l, LeftTw(l), row);
+    }
+    const int height = tw(row + 360);
+    if (height != this->height()) setFixedSize(tw(kFormWidth), height);
+}
+
+void frmMain::PlaceFolderPurgeLabels(bool blnRunning) {
+    const int row0 = kFrameTop + TopTw(cmdSpecifyDirectory[1]);
+    if (blnRunning) {
+        // While the selection labels are hidden: the F10 instruction at the
+        // top, the progress on the free line below the date restriction.
+        MoveTw(lblLargePurgeMessage, kLabelLeft, row0 + 150);
+        MoveTw(lblPurgeFoldersMessage, kLabelLeft, TopTw(lblDateRestriction) + 270);
+    } else {
+        // The outcome stays in view under the selection once it is back.
+        MoveTw(lblLargePurgeMessage, kLabelLeft, kFrameTop + TopTw(cmdProcessFiles[2]) + 430);
+        MoveTw(lblPurgeFoldersMessage, kLabelLeft, kFrameTop + TopTw(cmdReportScreen) + 150);
+    }
 }
 
 bool frmMain::Startup() {
@@ -476,6 +510,9 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (HelpControlsEvent(watched, event)) return true;
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        (watched == lblLargePurgeMessage || watched == lblPurgeFoldersMessage) && blnStartupCompleted)
+        FitHeight();
     // The main window sees key-up before its controls: F10 asks a running
     // operation to stop.
     if (event->type() == QEvent::KeyRelease) {

@@ -32,6 +32,7 @@ class frmMain : public QWidget, public MainState {
     void ShowDateRestriction(); // date restriction
     void ShowSubfolderChoice(); // the two subfolder labels
     void ShowTypeOfPurge();     // purge-type description
+    void ShowSingleFileHint();  // the hint while no file specification is chosen
 
     // A file dialog has just closed: ignore mouse-up on the main buttons for
     // one second.
@@ -74,6 +75,9 @@ class frmMain : public QWidget, public MainState {
     // (frmMainFolderWalk.cpp). With intSelectedFolders 1 only the subfolders
     // in strSelectedFolders (and everything below them) are walked.
     void PurgeFolders();
+    // Places the folder purge's two labels: for the run (the selection labels
+    // are hidden), or back home for its outcome.
+    void PlaceFolderPurgeLabels(bool blnRunning);
     void VQesPurgeRecursive2(const QString& strDirPath, qint16 intSelectedFolders, const QString& strCaption);
     bool blnCountingOnly = false;
     // Counts wide enough for any tree a disk can hold.
@@ -209,6 +213,8 @@ class frmMain : public QWidget, public MainState {
     qint64 lngFolderLabelShownAt = -1000;
     void BuildControls();
     void ArrangeMainWindow();
+    // As high as the buttons or the label column, whichever reaches lower.
+    void FitHeight();
     QPushButton* AddMenuButton(const QString& name, const QString& caption, int row, int column);
     // Connects a main button so its mouse-up runs action unless the guard is on.
     void OnMouseUp(QPushButton* button, std::function<void()> action);

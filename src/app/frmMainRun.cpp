@@ -276,8 +276,7 @@ void frmMain::PurgeSelection() {
     const QPoint topLeft = frameGeometry().topLeft();
     confirmation.move(topLeft.x() + tw(50) + fraMenu->x(),
                       topLeft.y() + fraMenu->y() + cmdProcessFiles[1]->y() + tw(330));
-    KeepInFrontOf(&confirmation, this);
-    ShowModal(&confirmation);
+    ShowModal(&confirmation, this);
     if (!confirmation.blnConfirm) {
         MsgBox(QStringLiteral("No files purged."), vbOKOnly, QStringLiteral("Purge cancelled"));
         finish();

@@ -186,7 +186,8 @@ class Platform {
     static QByteArray encodeName(const QString& name);
     // Bytes all below 0x80: such a name decodes and encodes back unchanged.
     static bool isPlainAscii(const QByteArray& bytes);
-    // A name or drive path as the user is shown it: the real characters.
+    // A name or drive path as the user is shown it: the real characters, and
+    // a byte that is not UTF-8 as \xFF.
     static QString shownName(const QString& name);
     // Text in files the program writes itself (setup files): UTF-8, with the
     // bytes of a name that is not valid UTF-8 kept as they came, so that such

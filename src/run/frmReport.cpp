@@ -138,6 +138,11 @@ void frmReport::PlacePauseContinue() {
     MoveTw(cmdPauseContinue, toTwips(width()) - 200 - WidthTw(cmdPauseContinue), TopTw(cmdClose));
 }
 
+void frmReport::ShowRunState(const QString& state) {
+    SetCaption(lblPausedDone, state);
+    PlaceBelowButtons(lblPausedDone, cmdClose);
+}
+
 void frmReport::PlaceBelowButtons(QLabel* label, QPushButton* button) {
     // Clear of the buttons on the left, level with them.
     const int left = std::max(LeftTw(cmdCopyToClipboard) + WidthTw(cmdCopyToClipboard),

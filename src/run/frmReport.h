@@ -59,6 +59,9 @@ class frmReport : public QWidget {
     // The report as the program keeps it ("\r\n" line breaks).
     const QString& ReportText() const { return strReport_; }
     void ClearReport();
+    // "Paused", "Stopped" or "Done" in lblPausedDone, on the button row and
+    // never over the report.
+    void ShowRunState(const QString& state);
     // Puts the caret at the start of the report (the main window's Report).
     void CaretToStart();
     bool IsRunning() const { return running_; }

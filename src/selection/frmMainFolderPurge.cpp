@@ -169,9 +169,11 @@ void frmMain::PurgeFolders() {
     EnableCommandFrame(false);
     blnBusy = true;
     const auto finish = [this]() {
+        PlaceFolderPurgeLabels(false);
         blnBusy = false;
         EnableCommandFrame(true);
     };
+    PlaceFolderPurgeLabels(true);
     lngFolderPurgeCount = 0;
     intFolderPurgeErrors = 0;
     intFoldersNotRemoved = 0;
@@ -213,15 +215,14 @@ void frmMain::PurgeFolders() {
     // The purge pass.
     SetCaption(lblPurgeFoldersMessage, QString());
     const QString beingPurged = sentence + QStringLiteral("being purged.");
+    const QString selectionCaption = strSavedSubdirectories2Caption;
     SetCaption(lblSubdirectories2, beingPurged);
     strSavedSubdirectories2Caption = beingPurged;
     lblSubdirectories2->setVisible(true);
     lblTopLevelFolder->setVisible(false);
-    MoveTw(lblLargePurgeMessage, LeftTw(lblLargePurgeMessage), TopTw(fraMenu) + TopTw(cmdSpecifyDirectory[1]) + 150);
     SetCaption(lblLargePurgeMessage,
                QStringLiteral("To interrupt this operation upon completion of the current file purge,") + kCrLf +
                    QStringLiteral("press the F10 key twice and wait for the 'Cancel?' query."));
-    MoveTw(lblPurgeFoldersMessage, LeftTw(lblPurgeFoldersMessage), TopTw(fraMenu) + TopTw(cmdSpecifyDirectory[1]) + 250);
     blnStop = false;
     frmReport::instance().lngNumFilesPurged = 0;
     strFoldersMountedOn.clear();
@@ -230,6 +231,7 @@ void frmMain::PurgeFolders() {
     VQesPurgeRecursive2(top, 1, caption);
     SetCaption(lblLargePurgeMessage, QString());
     SetCaption(lblPurgeFoldersMessage, QString());
+    PlaceFolderPurgeLabels(false);
 
     const qint64 e = intFolderPurgeErrors;
     const qint64 r = intFoldersNotRemoved;
@@ -272,7 +274,8 @@ void frmMain::PurgeFolders() {
         SetCaption(lblLargePurgeMessage, QStringLiteral("The top folder was ") + Shown(top) + kCrLf +
                                              QStringLiteral("Purge of selected subfolders was stopped."));
         blnStop = false;
-        SetCaption(lblSubdirectories2, beingPurged);
+        // No longer being purged: the selection's own caption comes back.
+        SetCaption(lblSubdirectories2, selectionCaption);
     } else {
         QString done = beingPurged;
         done.replace(oneFile ? QStringLiteral("is being") : QStringLiteral("are being"),

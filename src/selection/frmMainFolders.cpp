@@ -53,6 +53,10 @@ void frmMain::HideSelectionLabels() {
 void frmMain::ShowSelectionLabels() {
     SetCaption(lblFiles, strSavedFilesCaption);
     SetCaption(lblSubdirectories2, strSavedSubdirectories2Caption);
+    // What stands beside the specification and the hint under it follow
+    // the caption that came back.
+    if (lblFiles->text() == strNotSpecified) SetCaption(lblFiles2[0], QString());
+    ShowSingleFileHint();
     for (QLabel* l : {lblDirectory, lblFiles, lblFiles2[0], lblSubdirectories, lblSubdirectories2, lblSingleFile})
         l->setVisible(true);
 }
@@ -107,7 +111,14 @@ void frmMain::cmdSpecifyDirectory_MouseUp(int index) {
                 DoEvents();
                 QString bin = folder::RecycleBinRoot(path);
                 if (bin.isEmpty()) bin = path;
+                // A purge like any other: nothing else may start meanwhile.
+                EnableCommandFrame(false);
+                fraSetup->setEnabled(false);
+                blnBusy = true;
                 PurgeRecycleBin(bin);
+                blnBusy = false;
+                fraSetup->setEnabled(true);
+                EnableCommandFrame(true);
                 blnPurgingRecycleBin = false;
                 return;
             }

@@ -3,6 +3,8 @@
 #include "app/frmMain.h"
 
 #include "platform/Platform.h"
+#include "purge/frmTypeOfPurge.h"
+#include "speed/TimeEstimates.h"
 #include "selection/DatePr2.h"
 #include "selection/Filespec.h"
 #include "selection/folder.h"
@@ -13,6 +15,7 @@
 #include "support/StrProc.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace {
 
@@ -95,7 +98,8 @@ void frmMain::ShowFileSelection() {
                 caption = QStringLiteral("(All files of the form ") + QLatin1Char('"') + strFilespec +
                           QLatin1Char('"') + QStringLiteral(".)");
             }
-            MoveTw(lblFiles2[0], at, TopTw(lblFiles));
+            // Never over the specification, whatever its font makes of it.
+            MoveTw(lblFiles2[0], std::max(at, LeftTw(lblFiles) + WidthTw(lblFiles) + 120), TopTw(lblFiles));
             SetCaption(lblFiles2[0], caption);
         }
     } else if (specified) {
@@ -132,11 +136,15 @@ void frmMain::ShowFileSelection() {
     }
 
     // 8. The hint for multiple files.
+    ShowSingleFileHint();
+    // 9. Clear is offered when something is chosen.
+    cmdClear->setVisible(lblDirectory->text() != strNotSpecified || lblFiles->text() != strNotSpecified);
+}
+
+void frmMain::ShowSingleFileHint() {
     SetCaption(lblSingleFile, lblFiles->text() == strNotSpecified
                                   ? QStringLiteral("To purge multiple files, specify folder and files.")
                                   : QString());
-    // 9. Clear is offered when something is chosen.
-    cmdClear->setVisible(lblDirectory->text() != strNotSpecified || lblFiles->text() != strNotSpecified);
 }
 
 void frmMain::CheckFolderContents(const QString& strSpec, bool& blnSuccess) {
@@ -290,6 +298,10 @@ void frmMain::cmdSingleFile_MouseUp() {
     ShowFileSelection();
     ShowSubfolderChoice();
     ShowDateRestriction();
-    // The estimate of one file's purge time comes with the time estimates.
-    SetCaption(lblEstimatedTime, QString());
+    // The one file's purge time, where the drive's speed has been measured.
+    const qint64 length = platform::current().fileLength(chosen);
+    const TimeEstimates::Estimate estimate =
+        TimeEstimates::EstimateBlock(strDirPath.at(0), double(std::max<qint64>(length, 0)), 1, lblTypeOfPurge->text(),
+                                     frmTypeOfPurge::instance().GetNumOverwrites());
+    SetCaption(lblEstimatedTime, estimate.label);
 }

@@ -58,13 +58,26 @@ void frmMain::ShowPurgeSpeed(const QString& strLetter, bool blnFloppy) {
 }
 
 void frmMain::cmdTestPurgeSpeed_MouseUp() {
-    if (blnIgnoreMouseUp) return;
+    if (blnIgnoreMouseUp || blnBusy) return;
     const QString title = cmdTestPurgeSpeed->text();
+    // One operation at a time: a second test, a purge or Quit started from
+    // inside this one would run nested in it, on the engine's working data.
+    EnableCommandFrame(false);
+    fraSetup->setEnabled(false);
+    blnBusy = true;
+    // The labels come back as they are now, not as an older command left
+    // its copies of them.
+    SaveSelectionCaptions();
     HideSelectionLabels();
     SetCaption(lblLargePurgeMessage, QString());
     struct Restore {
         frmMain* w;
-        ~Restore() { w->ShowSelectionLabels(); }
+        ~Restore() {
+            w->ShowSelectionLabels();
+            w->blnBusy = false;
+            w->fraSetup->setEnabled(true);
+            w->EnableCommandFrame(true);
+        }
     } restore{this};
 
     QString drive;

@@ -2,10 +2,13 @@
 
 #include "platform/Platform.h"
 #include "support/ChoosersUi.h"
+#include "support/FormUi.h"
 #include "support/ModalUi.h"
 #include "support/Seams.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 
 namespace {
@@ -76,6 +79,13 @@ int ShowMessageBox(const QString& prompt, int flags, const QString& title) {
         box.setEscapeButton(choices[0].button);
     else if (buttons & QMessageBox::No)
         box.setEscapeButton(QMessageBox::No);
+    // As wide as its title: a window manager cuts a title that does not fit
+    // ("Purge cancelled" over "No files purged.").
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins m = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(TitleWidth(&box) - m.left() - m.right(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     ShowModal(&box);
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (const Choice& c : choices)

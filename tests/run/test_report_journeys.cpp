@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 #include <QTimer>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -274,4 +276,28 @@ TEST_F(JourneyTest, PurgeThatFillsTheBoxGoesOnWithoutFileLines) {
                                               QStringLiteral("Sum of sizes of files purged: 1.86 Kb\r\n\r\n") + Stamp());
     EXPECT_EQ(report().lngNumFilesPurged, 1900);
     EXPECT_EQ(os.kind(shm.path(QStringLiteral("many\\f1899.txt"))), platform::Kind::Missing);
+}
+
+// A name with bytes that are not UTF-8 is reported with those bytes as \xFF,
+// apart from a name holding a real "?", in the box and on the clipboard.
+TEST_F(JourneyTest, UndecodableBytesAreShownAsThemselves) {
+    drive.makeFolder(QStringLiteral("odd"));
+    for (const QByteArray& name : {QByteArray("bad\xff\xfename.txt"), QByteArray("bad?name.txt")}) {
+        // Made with the bytes themselves: Qt would decode them first.
+        const QByteArray path = QFile::encodeName(drive.native(QStringLiteral("odd/"))) + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        ASSERT_EQ(::write(fd, "abc", 3), 3);
+        ::close(fd);
+    }
+    Select(drive.path(QStringLiteral("odd\\")), QStringLiteral("*.*"), false);
+    ScriptedModal modal;
+    modal.then(Confirm({}));
+    Purge();
+    const QString text = report().ReportText();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nbad\\xFF\\xFEname.txt (3 bytes) purging purged\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nbad?name.txt (3 bytes) purging purged\r\n"))) << text.toStdString();
+    EXPECT_EQ(report().txbText->toPlainText(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(Clipboard(), text);
+    EXPECT_TRUE(QDir(drive.native(QStringLiteral("odd"))).isEmpty());
 }

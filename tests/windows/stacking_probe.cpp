@@ -1,8 +1,13 @@
 // Run by stacking.sh under Xvfb with a window manager: opens the type-of-purge
 // dialog and its confirmation, brings the main window forward as a click on
 // it would, and checks on a screenshot that the dialog and the box still lie
-// above it. With "gallery" it saves a screenshot of each window instead.
+// above it. With "gallery" it saves a screenshot of each window instead, and
+// prints what the layout check finds on each.
+#include "LayoutCheck.h"
 #include "app/frmMain.h"
+#include "run/frmPurgeConfirmation.h"
+#include "run/frmReport.h"
+#include "support/Seams.h"
 #include "purge/frmTypeOfPurge.h"
 #include "selection/frmCEDateInput.h"
 #include "selection/frmSelectSubfolders.h"
@@ -126,6 +131,10 @@ void Gallery(frmMain& main, const QString& out) {
     const auto save = [&](const QString& name) {
         Wait(700);
         Screen().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
+        QStringList faults;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) faults += layout::Faults(w);
+        std::printf("%s: %s\n", qPrintable(name), faults.isEmpty() ? "tidy" : qPrintable(faults.join(QStringLiteral("; "))));
     };
     save(QStringLiteral("main"));
     main.cmdHelp->click();
@@ -151,6 +160,23 @@ void Gallery(frmMain& main, const QString& out) {
         QStringLiteral("specify-drive"), [&] { ShowModal(&frmSpecifyDrive2::instance()); }, reject);
     shoot(
         QStringLiteral("single-file-chooser"), [&] { main.cmdSingleFile_MouseUp(); }, reject);
+    // Boxes whose titles are longer than their texts, the drive dialog's title.
+    QTimer::singleShot(300, &main, [&]() {
+        if (auto* box = WaitForModal<QMessageBox>()) {
+            save(QStringLiteral("box-purge-cancelled"));
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    MsgBox(QStringLiteral("No files purged."), vbOKOnly, QStringLiteral("Purge cancelled"));
+    frmSpecifyDrive2::instance().setWindowTitle(QStringLiteral("Test purge speed on which drive?"));
+    shoot(
+        QStringLiteral("specify-drive-speed-test"), [&] { ShowModal(&frmSpecifyDrive2::instance()); }, reject);
+    // The setup frame and the save choices.
+    main.cmdSetup_MouseUp();
+    save(QStringLiteral("main-setup-frame"));
+    main.cmdSaveSetup_Click();
+    save(QStringLiteral("main-save-choices"));
+    main.cmdDontSaveSetup_Click();
     const QString top = qEnvironmentVariable("VELDRANE_GALLERY_TOP");
     if (!top.isEmpty()) {
         main.strDirPath = top;
@@ -165,6 +191,27 @@ void Gallery(frmMain& main, const QString& out) {
             reject);
         // "Selection cancelled."
         if (auto* box = WaitForModal<QMessageBox>(1500)) box->button(QMessageBox::Ok)->click();
+        // A selection, its purge confirmation and a listing's report.
+        main.strDirPath = top.endsWith(QLatin1Char('\\')) ? top : top + QLatin1Char('\\');
+        main.strFilespec = QStringLiteral("*.*");
+        main.blnAntiMalwareWarning = false;
+        main.ShowFileSelection();
+        main.ShowSubfolderChoice();
+        save(QStringLiteral("main-selection"));
+        QTimer::singleShot(300, &main, [&]() {
+            auto* d = WaitForModal<frmPurgeConfirmation>();
+            if (!d) return;
+            save(QStringLiteral("purge-confirmation"));
+            // "Purge cancelled" follows, inside the same click.
+            QTimer::singleShot(300, &main, [&]() {
+                if (auto* box = WaitForModal<QMessageBox>()) box->button(QMessageBox::Ok)->click();
+            });
+            d->cmdCancel->click();
+        });
+        main.cmdProcessFiles[1]->click();
+        main.cmdProcessFiles[2]->click();
+        save(QStringLiteral("report-listing"));
+        frmReport::instance().hide();
     }
 }
 
