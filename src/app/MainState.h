@@ -37,6 +37,9 @@ struct MainState {
     bool blnAntiMalwareWarning = true;
     bool blnIgnoreMouseUp = false;
     bool blnBusy = false; // an operation is running; selection commands do nothing
+    // Quit or a close came while an operation ran: it stops after the
+    // current file, asking nothing more, and then the program ends.
+    bool blnEnding = false;
     QString strNextRunSetupFile;
     QString strNotSpecified;
 

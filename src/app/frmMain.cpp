@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "purge/frmTypeOfPurge.h"
 #include "run/PurgeOptions.h"
+#include "run/frmReport.h"
 #include "selection/DatePr2.h"
 #include "support/FormUi.h"
 #include "support/Language.h"
@@ -487,6 +488,25 @@ void frmMain::cmdTypeOfPurge_MouseUp() {
 void frmMain::cmdQuit_MouseUp() {
     if (ending_) return;
     ending_ = true;
+    if (blnBusy) {
+        // Never a run going on unseen: it stops after the current file, as
+        // the report window's Close stops it, and the program ends then.
+        blnEnding = true;
+        blnStop = true;
+        frmReport::instance().blnStop = true;
+        auto* whenIdle = new QTimer(this);
+        connect(whenIdle, &QTimer::timeout, this, [this, whenIdle]() {
+            if (blnBusy) return;
+            whenIdle->stop();
+            EndNow();
+        });
+        whenIdle->start(20);
+        return;
+    }
+    EndNow();
+}
+
+void frmMain::EndNow() {
     if (endHandler()) {
         endHandler()();
         return;

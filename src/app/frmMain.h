@@ -43,6 +43,8 @@ class frmMain : public QWidget, public MainState {
     void cmdClear_Click();
     void cmdTypeOfPurge_MouseUp();
     void cmdQuit_MouseUp();
+    // Ends the program now (after Quit, once nothing runs).
+    void EndNow();
 
     // File selection: single file, file specification, date restriction
     // (frmMainSelection.cpp).

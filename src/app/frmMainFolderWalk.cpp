@@ -75,7 +75,8 @@ QString frmMain::FolderPurgeProgress() const {
 }
 
 bool frmMain::ContinueFolderPurge(const QString& strCaption, const QString& strProgress) {
-    if (MsgBox(strProgress + kContinue, vbOKCancel, strCaption) == vbOK) {
+    // Quit or a close asked nothing more: the walk ends here.
+    if (!blnEnding && MsgBox(strProgress + kContinue, vbOKCancel, strCaption) == vbOK) {
         blnStop = false;
         return true;
     }
@@ -212,7 +213,7 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
         if (held.links > 1) {
             qint16 permission = FileOps::OtherNamesPermission();
             if (permission == FileOps::PermissionAsk) {
-                const int answer = MsgBox(
+                const int answer = m_.blnEnding ? int(vbCancel) : MsgBox(
                     platform::Platform::shownName(path) + kCrLf + kCrLf + QStringLiteral("This file has ") +
                         QString::number(held.links) +
                         QStringLiteral(" names (hard links). Its other names show the same data, so purging it") +
@@ -264,8 +265,8 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
                                      ? QStringLiteral("File deletion error.  File (shown below) may be hidden.")
                                      : QStringLiteral("An error (") + QString::number(intResult) +
                                            QStringLiteral(") has been reported.");
-            if (MsgBox(what + kCrLf + platform::Platform::shownName(path) + kCrLf + kContinue, vbOKCancel,
-                       caption_) != vbOK) {
+            if (m_.blnEnding || MsgBox(what + kCrLf + platform::Platform::shownName(path) + kCrLf + kContinue,
+                                       vbOKCancel, caption_) != vbOK) {
                 m_.blnStop = true;
                 SetCaption(m_.lblPurgeFoldersMessage, QString());
                 return Descent::Stop;

@@ -117,7 +117,7 @@ void frmMain::cmdProcessFiles_MouseUp(int index) {
 
     if (index == 1) {
         PurgeSelection();
-        if (p.isInRecycleBin(strDirPath) && strDirPath.size() > 3 &&
+        if (!blnEnding && p.isInRecycleBin(strDirPath) && strDirPath.size() > 3 &&
             !strDirPath.mid(3).toUpper().startsWith(QLatin1String("$RECYCLE.BIN")) &&
             MsgBox(QStringLiteral("Delete folder ") + Shown(strDirPath) + QLatin1Char('?'), vbYesNo | vbQuestion,
                    QStringLiteral("Delete folder?")) == vbYes) {
@@ -257,6 +257,11 @@ void frmMain::PurgeSelection() {
     report.lngNumFilesProcessed = 0;
     report.ListFilesRecursive(strDirPath, strFilespec);
     SetCaption(lblLargePurgeMessage, QString());
+    // The program is to end: nothing more is asked.
+    if (blnEnding) {
+        finish();
+        return;
+    }
     if (report.lngNumFilesProcessed == 0) {
         MsgBox(QStringLiteral("There are no files in ") + Shown(strDirPath) +
                    QStringLiteral(" or in any of its subfolders matching ") + Shown(strFilespec) +

@@ -358,6 +358,8 @@ Descent::Action frmReport::PurgeWalk::Files(Descent& d) {
     }
     for (qsizetype i = 0; i < files.size(); ++i) {
         DoEventsThrottled();
+        // Closed meanwhile: no question is asked of a file not begun.
+        if (r_.blnStop) return Descent::Stop;
         const platform::Entry& file = files[i];
         if (matches[size_t(i)]) {
             const QString strCurrentFile = d.PathOf(file);

@@ -259,7 +259,7 @@ void frmMain::PurgeFolders() {
         outcome += (outcome.isEmpty() ? QString() : kCrLf) + QString::number(count) + QStringLiteral(" file") +
                    PluralSuffix(count) + QStringLiteral(" purged with a note: ") +
                    PurgeVerdict::Text(PurgeVerdict::Sentence(note));
-    if (!outcome.isEmpty()) MsgBox(outcome, vbOKOnly | vbInformation, caption);
+    if (!outcome.isEmpty() && !blnEnding) MsgBox(outcome, vbOKOnly | vbInformation, caption);
 
     // The ordinary selection must not go on naming a folder that is gone.
     if (!strDirPath.isEmpty() && os.kind(strDirPath) != platform::Kind::Folder) {

@@ -135,6 +135,11 @@ void CreateDummyFiles() {
         ++made;
         d.lngDummyBytes += size;
         DoEvents();
+        if (Main().blnEnding) {
+            RemoveDummyFiles(d.strDummyFolder);
+            d.strDummyFolder.clear();
+            return;
+        }
         if (made >= d.intDummyFileCount) {
             d.blnDummyFilesCreated = true;
             return;
@@ -163,6 +168,11 @@ bool PurgeDummyFiles(qint16 intPurgeType, qint16 intNumberOfPasses) {
     if (os.openFolder(d.strDummyFolder, folder, error) && os.listHeldFolder(folder, prefix, listing, error)) {
         for (const platform::Entry& e : listing.files) {
             if (!Filespec::MatchesFilespec(e.name, spec, false)) continue;
+            // The program is to end: the dummy files go without their purge.
+            if (Main().blnEnding) {
+                ok = false;
+                break;
+            }
             platform::HeldFile held;
             int passesDone = 0;
             const qint16 code = os.holdListedFile(folder, e, prefix + e.name, held, error)

@@ -153,10 +153,10 @@ void frmMain::cmdTestPurgeSpeed_MouseUp() {
                                       QString::number(run));
         lblPurgeSpeed->repaint();
         RunSpeedTest(drive, run == 3, run == 3, status);
-        if (status < 0) break;
+        if (status < 0 || blnEnding) break;
     }
     blnPerformingSpeedTest = false;
-    if (status == 0) {
+    if (status == 0 && !blnEnding) {
         Registry3::RegSetStringValue(Registry3::HKEY_CURRENT_USER, strRegistryKey() + QLatin1Char('\\') + letter,
                                      QStringLiteral("Speed"),
                                      QString::number(double(sngDrivePurgeSpeed[size_t(DriveIndex(letter))]), 'g', 7));
@@ -204,7 +204,7 @@ void frmMain::RunSpeedTest(const QString& strDrive, bool blnShowResult, bool bln
     d.intDummyFileCount = FillDisk::DummyFileCount(letter.at(0), totalBytes);
     FillDisk::CreateDummyFiles();
     repaint();
-    if (!d.blnDummyFilesCreated) {
+    if (!d.blnDummyFilesCreated || blnEnding) {
         resetDrive();
         intStatus = -3;
         return;
@@ -221,9 +221,10 @@ void frmMain::RunSpeedTest(const QString& strDrive, bool blnShowResult, bool bln
     if (elapsed < 0) elapsed += 86400;
     if (!ok) {
         SetCaption(lblPurgeSpeed, QString());
-        MsgBox(QStringLiteral("An error occurred when purging the dummy files.") + kCrLf +
-                   QStringLiteral("Please repeat the test."),
-               vbOKOnly | vbExclamation, title);
+        if (!blnEnding)
+            MsgBox(QStringLiteral("An error occurred when purging the dummy files.") + kCrLf +
+                       QStringLiteral("Please repeat the test."),
+                   vbOKOnly | vbExclamation, title);
         resetDrive();
         intStatus = -4;
         return;

@@ -199,3 +199,63 @@ TEST_F(FolderRaceTest, ADeepTreeAndManyEmptyFoldersGoWholeWithEventsBetween) {
     EXPECT_FALSE(Exists(QStringLiteral("top/empties")));
     EXPECT_GE(passes, kEmpty) << "an event pass per folder";
 }
+
+TEST_F(FolderRaceTest, ClosingTheMainWindowStopsThePurgeAfterTheCurrentFileAndEnds) {
+    for (int i = 0; i < 4; ++i) drive.makeFile(QStringLiteral("top/a/%1.txt").arg(i), 100);
+    int ended = 0;
+    frmMain::SetEndHandler([&]() { ++ended; });
+    bool closed = false;
+    SetDoEventsHook([&]() {
+        if (closed || form->blnCountingOnly || frmReport::instance().lngNumFilesPurged != 1) return;
+        closed = true;
+        form->close();
+    });
+    ScriptedMsgBox boxes;
+    Confirmed(boxes); // and nothing after the close: no F10 question, no outcome
+    Run(QStringLiteral("top"), {QStringLiteral("a")});
+    SetDoEventsHook(nullptr);
+    ASSERT_TRUE(closed);
+    for (int i = 0; i < 100 && ended == 0; ++i) QTest::qWait(10);
+    EXPECT_EQ(ended, 1) << "the program ends once the purge has stopped";
+    EXPECT_TRUE(boxes.allShown());
+    EXPECT_EQ(frmReport::instance().lngNumFilesPurged, 1);
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(Exists(QStringLiteral("top/a/%1.txt").arg(i))) << i;
+}
+
+TEST_F(FolderRaceTest, F10IsAlwaysAskedAboutWithTheCountOfThisRun) {
+    // During the counting pass the question carries no count of an earlier run.
+    drive.makeFile(QStringLiteral("top/a/1.txt"), 10);
+    drive.makeFile(QStringLiteral("top/a/2.txt"), 10);
+    frmReport::instance().lngNumFilesPurged = 250;
+    bool pressed = false;
+    SetDoEventsHook([&]() {
+        if (pressed || !form->blnCountingOnly) return;
+        pressed = true;
+        form->blnStop = true; // what F10 does
+    });
+    {
+        ScriptedMsgBox boxes;
+        boxes.expect(kTitle, {}, vbOK);
+        boxes.expect(kTitle, kGoOn, vbCancel, vbOKCancel);
+        Run(QStringLiteral("top"), {QStringLiteral("a")});
+        EXPECT_TRUE(boxes.allShown());
+    }
+    SetDoEventsHook(nullptr);
+    EXPECT_TRUE(Exists(QStringLiteral("top/a/1.txt")));
+
+    // An F10 that came while the last file of a folder failed is asked
+    // about all the same, once that file's error has been said.
+    os.undeletable << drive.path(QStringLiteral("top\\a\\2.txt"));
+    QStringList seen;
+    const MsgBoxHandler previous = SetMsgBoxHandler([&](const QString& prompt, int, const QString&) {
+        seen << prompt;
+        if (prompt.startsWith(QStringLiteral("File deletion error."))) form->blnStop = true;
+        return int(vbOK);
+    });
+    Run(QStringLiteral("top"), {QStringLiteral("a")});
+    SetMsgBoxHandler(previous);
+    ASSERT_GE(seen.size(), 4) << seen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(seen[2].startsWith(QStringLiteral("File deletion error.  File (shown below) may be hidden.")));
+    EXPECT_EQ(seen[3], kGoOn);
+    EXPECT_FALSE(Exists(QStringLiteral("top/a/1.txt")));
+}

@@ -210,3 +210,26 @@ TEST_F(SpeedCommandTest, TheTestHoldsTheCommandsAndGivesTheLabelsBack) {
 }
 
 } // namespace
+
+TEST_F(SpeedCommandTest, ClosingTheMainWindowStopsTheTestLeavesNoDummyFileAndEnds) {
+    MapOnly(QLatin1Char('T'));
+    int ended = 0;
+    frmMain::SetEndHandler([&]() { ++ended; });
+    bool closed = false;
+    SetDoEventsHook([&]() {
+        if (closed || !form->blnPerformingSpeedTest) return;
+        closed = true;
+        form->close();
+    });
+    ScriptedMsgBox boxes;
+    boxes.expect(kTitle, Question("T:"), vbYes); // and nothing after the close
+    form->cmdTestPurgeSpeed_MouseUp();
+    SetDoEventsHook(nullptr);
+    ASSERT_TRUE(closed);
+    for (int i = 0; i < 100 && ended == 0; ++i) QTest::qWait(10);
+    EXPECT_EQ(ended, 1) << "the program ends once the test has stopped";
+    EXPECT_TRUE(boxes.allShown());
+    EXPECT_TRUE(QDir(drive->native()).isEmpty()) << "no dummy file or folder left";
+    EXPECT_EQ(form->intNumSpeedRuns[19], 0);
+    EXPECT_FALSE(os.userValue(kKey + "T/Speed").isValid()) << "nothing kept of a test that did not end";
+}
