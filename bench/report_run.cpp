@@ -97,6 +97,18 @@ int main(int argc, char** argv) {
     r.blnListFiles = !r.blnPurgeFiles;
     r.blnDisplayFileNames = false;
     r.blnDisplayFolderNames = !dots;
+    if (r.blnPurgeFiles) {
+        // As the program does before it asks: the counting walk, whose count
+        // the run's progress takes (untimed, like the question after it).
+        r.blnPurgeFiles = false;
+        r.intStopAt = 0;
+        r.lngNumFilesProcessed = 0;
+        r.dblTotalBytesPurged = 0;
+        r.ListFilesRecursive(form.strDirPath, form.strFilespec);
+        r.lngExpectedFiles = r.lngNumFilesProcessed;
+        r.dblExpectedBytes = r.dblTotalBytesPurged;
+        r.blnPurgeFiles = true;
+    }
     QCoreApplication::processEvents();
     const long idleKib = PeakRssKib();
 

@@ -181,6 +181,16 @@ void frmMain::BuildControls() {
     lblOnlineDocumentation->setFont(link);
     lblOnlineDocumentation->setCursor(Qt::PointingHandCursor);
     lblQuorlaneWorks = MakeLabel(this, QStringLiteral("lblQuorlaneWorks"));
+    pgbProgress = new QProgressBar(this);
+    pgbProgress->setObjectName(QStringLiteral("pgbProgress"));
+    pgbProgress->setRange(0, 100);
+    pgbProgress->setTextVisible(false);
+    pgbProgress->setVisible(false);
+    lblProgress = MakeLabel(this, QStringLiteral("lblProgress"));
+    lblProgress->setVisible(false);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &frmMain::ShowRunProgress);
     lblQuorlaneWorks->setFont(link);
     lblQuorlaneWorks->setCursor(Qt::PointingHandCursor);
 
@@ -256,6 +266,36 @@ void frmMain::ArrangeMainWindow() {
     PlaceTw(fraSetup, kLabelLeft, kFrameTop + TopTw(cmdSetup) - 540, kLabelWidth, 1000);
     PlaceTw(picSaveSetup, kLabelLeft, kFrameTop + TopTw(cmdSetup) - 210, WidthTw(picSaveSetup), HeightTw(picSaveSetup));
     FitHeight();
+}
+
+void frmMain::StartRunProgress(qint64 totalFiles, double totalBytes, QChar drive,
+                               std::function<qint64()> filesDone) {
+    progressFilesDone_ = std::move(filesDone);
+    progress_.Start(totalFiles, totalBytes, drive, frmTypeOfPurge::instance().GetNumOverwrites());
+    // A row of its own under the run's labels.
+    const int top = TopTw(lblPurgeFoldersMessage) + std::max(HeightTw(lblPurgeFoldersMessage), 240) + 720;
+    PlaceTw(pgbProgress, kLabelLeft, top, 2400, 200);
+    PlaceTw(lblProgress, kLabelLeft, top + 260, kLabelWidth, 280);
+    pgbProgress->setValue(0);
+    pgbProgress->setVisible(true);
+    lblProgress->setVisible(true);
+    ShowRunProgress();
+    progressTimer_->start();
+}
+
+void frmMain::ShowRunProgress() {
+    if (!progress_.Started()) return;
+    progress_.SetFilesDone(progressFilesDone_ ? progressFilesDone_() : 0);
+    pgbProgress->setValue(progress_.Percent());
+    SetCaption(lblProgress, progress_.Text());
+}
+
+void frmMain::EndRunProgress() {
+    progressTimer_->stop();
+    progress_.Stop();
+    progressFilesDone_ = nullptr;
+    pgbProgress->setVisible(false);
+    lblProgress->setVisible(false);
 }
 
 void frmMain::FitHeight() {

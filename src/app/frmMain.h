@@ -3,9 +3,11 @@
 // the selection in a column of labels and ends the program.
 
 #include "app/MainState.h"
+#include "run/RunProgress.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -91,6 +93,15 @@ class frmMain : public QWidget, public MainState {
     // the user did not agree to purge.
     QStringList strFoldersMountedOn;
     qint64 lngFilesWithOtherNames = 0;
+    // The bytes the counting pass found, and the files the purge pass has
+    // gone through, for its progress.
+    double dblFolderPurgeBytes = 0;
+    qint64 lngFolderPurgeDone = 0;
+    // Shows how far a run of this window is, below its labels, every 100 ms:
+    // filesDone tells how many files it has gone through.
+    void StartRunProgress(qint64 totalFiles, double totalBytes, QChar drive, std::function<qint64()> filesDone);
+    void ShowRunProgress();
+    void EndRunProgress();
     // Files purged whose own layout an overwrite in place falls short of,
     // by note (PurgeVerdict::Sentence), for the outcome.
     std::map<int, qint64> lngFileNotes;
@@ -179,6 +190,9 @@ class frmMain : public QWidget, public MainState {
     QLabel* lblSetupFilename = nullptr;
     QLabel* lblOnlineDocumentation = nullptr;
     QLabel* lblQuorlaneWorks = nullptr;
+    // How far the folder purge or the Recycle Bin purge is, while it runs.
+    QProgressBar* pgbProgress = nullptr;
+    QLabel* lblProgress = nullptr;
     QTimer* Clock1 = nullptr;
     QTimer* Clock2 = nullptr;
 
@@ -213,6 +227,9 @@ class frmMain : public QWidget, public MainState {
     void ShowFolderCountLabel();
     bool SelectedForFolderPurge(const QString& strPath) const;
     qint64 lngFolderLabelShownAt = -1000;
+    RunProgress progress_;
+    QTimer* progressTimer_ = nullptr;
+    std::function<qint64()> progressFilesDone_;
     void BuildControls();
     void ArrangeMainWindow();
     // As high as the buttons or the label column, whichever reaches lower.

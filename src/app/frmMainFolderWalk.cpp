@@ -21,6 +21,7 @@
 #include "support/StrProc.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QLocale>
 #include <cerrno>
 
@@ -188,6 +189,7 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
 
         if (m_.blnCountingOnly) {
             ++m_.lngFolderPurgeCount;
+            m_.dblFolderPurgeBytes += double(std::max<qint64>(file.size, 0));
             // Laying the label out costs more than counting ten files; the
             // count it must end on is shown once the walk is through.
             if (m_.lngFolderPurgeCount % 10 == 0 && m_.LabelIsDue(false)) m_.ShowFolderCountLabel();
@@ -195,6 +197,8 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
         }
 
         const QString path = d.PathOf(file);
+        // Gone through, whatever becomes of it below.
+        const auto done = qScopeGuard([this] { ++m_.lngFolderPurgeDone; });
         // The first file of the pass replaces the count at once, and a large
         // file, which takes long, is always named; the others wait their turn.
         const bool firstOfPass = report.lngNumFilesPurged == 0 && i == 0;

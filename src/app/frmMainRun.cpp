@@ -255,7 +255,12 @@ void frmMain::PurgeSelection() {
     report.blnStop = false;
     report.intStopAt = 1001;
     report.lngNumFilesProcessed = 0;
+    report.dblTotalBytesPurged = 0;
     report.ListFilesRecursive(strDirPath, strFilespec);
+    // What the run will go through, for its progress: known unless the
+    // count stopped at its limit.
+    report.lngExpectedFiles = report.lngNumFilesProcessed;
+    report.dblExpectedBytes = report.dblTotalBytesPurged;
     SetCaption(lblLargePurgeMessage, QString());
     // The program is to end: nothing more is asked.
     if (blnEnding) {

@@ -6,11 +6,15 @@
 
 #include "platform/Platform.h"
 
+#include "run/RunProgress.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTimer>
 #include <QWidget>
 
 class frmMain;
@@ -86,6 +90,11 @@ class frmReport : public QWidget {
     QString strNextDirPath;
     QString strCurrentFileSpec;
     QString strTextBuff;
+    // The files and bytes a purge run is to go through, when the caller has
+    // counted them (the counting walk before the question); -1: the run
+    // counts them itself before it begins.
+    qint64 lngExpectedFiles = -1;
+    double dblExpectedBytes = 0;
 
     QPlainTextEdit* txbText = nullptr;
     QPushButton* cmdPauseContinue = nullptr;
@@ -97,6 +106,13 @@ class frmReport : public QWidget {
     // Above the report: what an overwrite in place cannot reach on the
     // run's drive. Hidden where it reaches everything.
     QLabel* lblVerdict = nullptr;
+    // Below the report while a run goes on, never in it: how far it is and
+    // how long it has left (a listing: how many files so far).
+    QProgressBar* pgbProgress = nullptr;
+    QLabel* lblProgress = nullptr;
+    const RunProgress& Progress() const { return progress_; }
+    // Brings the progress row up to date (its timer does, every 100 ms).
+    void ShowProgress();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,6 +146,15 @@ class frmReport : public QWidget {
     // The captions of the main window's labels the report quotes.
     QString DirectoryCaption() const;
     QString FilesCaption() const;
+
+    // The progress row: shown for a run, followed every 100 ms.
+    void StartProgress();
+    void EndProgress();
+    // The files and bytes of the selection, for the progress of a purge.
+    void CountForProgress(const QString& strDirPath, const QString& strFilespec, qint64& lngFiles,
+                          double& dblBytes);
+    RunProgress progress_;
+    QTimer progressTimer_;
 
     QString strReport_;
     QString pendingBox_; // appended, not yet shown in the box

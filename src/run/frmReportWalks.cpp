@@ -131,14 +131,16 @@ class frmReport::ListingWalk : public Descent::Visitor {
             if (!matches[size_t(i)]) continue;
             const platform::Entry& file = files[i];
             ++r_.lngNumFilesProcessed;
+            const qint64 length = std::max<qint64>(file.size, 0);
             if (counting_) {
                 if (r_.intStopAt > 0 && r_.lngNumFilesProcessed >= r_.intStopAt) {
                     r_.lngNumFilesProcessed = -1;
                     return Descent::Stop;
                 }
+                // The size too: a purge that follows shows how far it is.
+                r_.dblTotalBytesPurged += double(length);
                 continue;
             }
-            const qint64 length = std::max<qint64>(file.size, 0);
             if (r_.blnListFiles && r_.blnDisplayFileNames)
                 r_.AddToBox(Shown(file.name) + QStringLiteral(" (") + FileDateText(file) + QStringLiteral(", ") +
                             StrProc::SizeText(double(length), 2) + QStringLiteral(")   ") + kCrLf);
@@ -166,6 +168,34 @@ class frmReport::ListingWalk : public Descent::Visitor {
     QString spec_;
     bool counting_;
 };
+
+// The files of a selection and their bytes, for the progress of its purge.
+class ProgressCount : public Descent::Visitor {
+  public:
+    explicit ProgressCount(const QString& spec) : spec_(spec) {}
+    Descent::Action Files(Descent& d) override {
+        for (const platform::Entry& file : d.Listing().files) {
+            if (!Selection::SatisfiesFilespecAndDateRestriction(file, spec_, false)) continue;
+            ++files;
+            bytes += double(std::max<qint64>(file.size, 0));
+        }
+        DoEventsThrottled();
+        return Main().blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
+    }
+    qint64 files = 0;
+    double bytes = 0;
+
+  private:
+    QString spec_;
+};
+
+void frmReport::CountForProgress(const QString& strDirPath, const QString& strFilespec, qint64& lngFiles,
+                                 double& dblBytes) {
+    ProgressCount count(strFilespec);
+    Descent(count).Run(NormalizedFolder(strDirPath));
+    lngFiles = count.files;
+    dblBytes = count.bytes;
+}
 
 void frmReport::ListFilesRecursive(const QString& strDirPath, const QString& strFilespec) {
     ListingWalk walk(*this, strFilespec);

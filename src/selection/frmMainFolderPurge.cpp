@@ -175,6 +175,8 @@ void frmMain::PurgeFolders() {
     };
     PlaceFolderPurgeLabels(true);
     lngFolderPurgeCount = 0;
+    dblFolderPurgeBytes = 0;
+    lngFolderPurgeDone = 0;
     intFolderPurgeErrors = 0;
     intFoldersNotRemoved = 0;
     // The swap files in use are read again for this run, and the answer about
@@ -228,7 +230,10 @@ void frmMain::PurgeFolders() {
     strFoldersMountedOn.clear();
     lngFilesWithOtherNames = 0;
     lngFileNotes.clear();
+    StartRunProgress(lngFolderPurgeCount, dblFolderPurgeBytes, top.isEmpty() ? QChar() : top.at(0),
+                     [this] { return lngFolderPurgeDone; });
     VQesPurgeRecursive2(top, 1, caption);
+    EndRunProgress();
     SetCaption(lblLargePurgeMessage, QString());
     SetCaption(lblPurgeFoldersMessage, QString());
     PlaceFolderPurgeLabels(false);

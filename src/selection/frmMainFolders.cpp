@@ -115,7 +115,7 @@ void frmMain::cmdSpecifyDirectory_MouseUp(int index) {
                 EnableCommandFrame(false);
                 fraSetup->setEnabled(false);
                 blnBusy = true;
-                PurgeRecycleBin(bin);
+                PurgeRecycleBin(bin, this);
                 blnBusy = false;
                 fraSetup->setEnabled(true);
                 EnableCommandFrame(true);

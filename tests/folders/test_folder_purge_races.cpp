@@ -259,3 +259,26 @@ TEST_F(FolderRaceTest, F10IsAlwaysAskedAboutWithTheCountOfThisRun) {
     EXPECT_EQ(seen[3], kGoOn);
     EXPECT_FALSE(Exists(QStringLiteral("top/a/1.txt")));
 }
+
+TEST_F(FolderRaceTest, ThePurgePassShowsHowFarItIs) {
+    for (int i = 1; i <= 4; ++i) drive.makeFile(QStringLiteral("top/a/f%1.dat").arg(i), 65536);
+    QString seen;
+    int percent = -1;
+    bool shown = false;
+    SetDoEventsHook([&]() {
+        if (!seen.isEmpty() || form->blnCountingOnly || form->lngFolderPurgeDone != 2) return;
+        form->ShowRunProgress();
+        seen = form->lblProgress->text();
+        percent = form->pgbProgress->value();
+        shown = form->pgbProgress->isVisible() && form->lblProgress->isVisible();
+    });
+    ScriptedMsgBox boxes;
+    Confirmed(boxes);
+    Run(QStringLiteral("top"), {QStringLiteral("a")});
+    SetDoEventsHook(nullptr);
+    // Two of four files of the same size gone through: half the bytes.
+    EXPECT_TRUE(seen.startsWith(QStringLiteral("File 3 of 4, 50% done"))) << seen.toStdString();
+    EXPECT_EQ(percent, 50);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(form->pgbProgress->isVisible()) << "gone with the run";
+}
