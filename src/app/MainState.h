@@ -47,7 +47,7 @@ struct MainState {
     QString strTopFolder;
     QString strLastTopFolder;
     QStringList strSelectedFolders;
-    qint16 intNumSelectedFolders = 0;
+    qint64 intNumSelectedFolders = 0; // a folder may hold more subfolders than 16 bits count
 
     // Per-drive tables, index 0 to 25 for drives A to Z.
     std::array<qint32, 26> lngDriveClusterSize{};

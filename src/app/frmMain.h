@@ -225,7 +225,6 @@ class frmMain : public QWidget, public MainState {
     bool LabelIsDue(bool blnForce) const;
     void ShowFolderPurgeLabel(const QString& strText);
     void ShowFolderCountLabel();
-    bool SelectedForFolderPurge(const QString& strPath) const;
     qint64 lngFolderLabelShownAt = -1000;
     RunProgress progress_;
     QTimer* progressTimer_ = nullptr;

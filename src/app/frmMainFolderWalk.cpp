@@ -22,6 +22,8 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSet>
+#include <algorithm>
 #include <QLocale>
 #include <cerrno>
 
@@ -38,16 +40,13 @@ QString WithoutBackslash(const QString& path) {
     return p;
 }
 
-// The walk's paths and the selected ones are spelled from the same top
-// folder and the names as listed: compared exactly, but for the drive letter.
-bool SamePath(const QString& a, const QString& b) {
-    return a.size() == b.size() && !a.isEmpty() && a.at(0).toUpper() == b.at(0).toUpper() &&
-           QStringView(a).mid(1) == QStringView(b).mid(1);
-}
-
-bool Below(const QString& path, const QString& folder) {
-    return path.size() > folder.size() + 1 && path.at(folder.size()) == QLatin1Char('\\') &&
-           SamePath(path.left(folder.size()), folder);
+// A selected folder as the walk looks it up: the drive letter in upper
+// case, the rest exactly as spelled (on this system "data" and "DATA" are
+// two folders, and "ab" is not "a"), no backslash at its end.
+QString SelectionKey(const QString& path) {
+    QString key = WithoutBackslash(path);
+    if (!key.isEmpty()) key[0] = key.at(0).toUpper();
+    return key;
 }
 
 qint64 MonotonicMs() {
@@ -107,23 +106,13 @@ void frmMain::ShowFolderCountLabel() {
                QStringLiteral("Now counting number of files to purge:") + QLatin1Char(' ') + QString::number(shown));
 }
 
-// A subfolder is walked when it is a selected folder or lies below one; a
-// sibling whose name merely begins like a selected one is not, nor one whose
-// name differs only in case (on this system that is another folder).
-bool frmMain::SelectedForFolderPurge(const QString& strPath) const {
-    const QString path = WithoutBackslash(strPath);
-    for (qsizetype i = 0; i < qMin<qsizetype>(intNumSelectedFolders, strSelectedFolders.size()); ++i) {
-        const QString selected = WithoutBackslash(strSelectedFolders.at(i));
-        if (!selected.isEmpty() && (SamePath(path, selected) || Below(path, selected))) return true;
-    }
-    return false;
-}
-
 class frmMain::FolderWalk : public Descent::Visitor {
   public:
     FolderWalk(frmMain& main, qint16 intSelectedFolders, const QString& strCaption, const QString& topPath)
         : m_(main), selectedOnly_(intSelectedFolders == 1), caption_(strCaption), top_(topPath),
           bins_(platform::current().recycleBins(topPath.isEmpty() ? QChar() : topPath.at(0))) {
+        for (qsizetype i = 0; i < std::min<qsizetype>(m_.intNumSelectedFolders, m_.strSelectedFolders.size()); ++i)
+            selected_.insert(SelectionKey(m_.strSelectedFolders.at(i)));
         const frmTypeOfPurge& type = frmTypeOfPurge::instance();
         plan_.purgeType = type.GetPurgeType();
         plan_.passes = type.GetNumberOfPasses();
@@ -131,7 +120,10 @@ class frmMain::FolderWalk : public Descent::Visitor {
     }
 
     bool Wants(const Descent& d, const platform::Entry& sub) override {
-        if (selectedOnly_ && !m_.SelectedForFolderPurge(d.PathOf(sub))) return false;
+        // Below the top folder the walk is inside a selected folder already;
+        // the selected ones themselves are looked up in a set, as many as
+        // the user ticked.
+        if (selectedOnly_ && d.Depth() == 0 && !selected_.contains(SelectionKey(d.PathOf(sub)))) return false;
         // A Recycle Bin is no folder of the user's to purge whole.
         return !Contains(bins_.bins, sub.id);
     }
@@ -166,6 +158,7 @@ class frmMain::FolderWalk : public Descent::Visitor {
     bool selectedOnly_;
     QString caption_;
     QString top_;
+    QSet<QString> selected_;
     platform::RecycleBins bins_;
     FilePurge::PassPlan plan_;
 };

@@ -299,5 +299,5 @@ void frmMain::SelectSubfolders(const QString& strTop, const QString& strCaption)
         if (name.isEmpty()) continue;
         strSelectedFolders << prefix + name;
     }
-    intNumSelectedFolders = static_cast<qint16>(qMin<qsizetype>(strSelectedFolders.size(), 32767));
+    intNumSelectedFolders = strSelectedFolders.size();
 }

@@ -49,7 +49,7 @@ class FolderPurgeTestWith : public ::testing::Test {
         const QString prefix = form->strTopFolder.endsWith(QLatin1Char('\\')) ? form->strTopFolder
                                                                               : form->strTopFolder + QLatin1Char('\\');
         for (const QString& n : names) form->strSelectedFolders << prefix + n;
-        form->intNumSelectedFolders = qint16(names.size());
+        form->intNumSelectedFolders = names.size();
         if (expectDialog)
             modal.then([](QDialog* d) {
                 auto* f = qobject_cast<frmSelectSubfolders*>(d);
