@@ -116,6 +116,8 @@ class frmReport::ListingWalk : public Descent::Visitor {
         qint64 count = 0;
         for (qsizetype i = 0; i < files.size(); ++i) {
             matches[size_t(i)] = Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
+        if (i % 256 == 255) DoEventsThrottled(); // a large folder lets events through
+            if (i % 256 == 255) DoEventsThrottled(); // a large folder lets events through
             if (matches[size_t(i)]) ++count;
         }
         m.intNumFiles = count;
