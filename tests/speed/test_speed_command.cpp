@@ -212,7 +212,9 @@ TEST_F(SpeedCommandTest, TheTestHoldsTheCommandsAndGivesTheLabelsBack) {
 } // namespace
 
 TEST_F(SpeedCommandTest, ClosingTheMainWindowStopsTheTestLeavesNoDummyFileAndEnds) {
-    MapOnly(QLatin1Char('T'));
+    // A drive no other test keeps a speed for: the settings are shared.
+    MapOnly(QLatin1Char('Q'));
+    os.setUserValue(kKey + "Q/Speed", QVariant());
     int ended = 0;
     frmMain::SetEndHandler([&]() { ++ended; });
     bool closed = false;
@@ -222,7 +224,7 @@ TEST_F(SpeedCommandTest, ClosingTheMainWindowStopsTheTestLeavesNoDummyFileAndEnd
         form->close();
     });
     ScriptedMsgBox boxes;
-    boxes.expect(kTitle, Question("T:"), vbYes); // and nothing after the close
+    boxes.expect(kTitle, Question("Q:"), vbYes); // and nothing after the close
     form->cmdTestPurgeSpeed_MouseUp();
     SetDoEventsHook(nullptr);
     ASSERT_TRUE(closed);
@@ -230,6 +232,6 @@ TEST_F(SpeedCommandTest, ClosingTheMainWindowStopsTheTestLeavesNoDummyFileAndEnd
     EXPECT_EQ(ended, 1) << "the program ends once the test has stopped";
     EXPECT_TRUE(boxes.allShown());
     EXPECT_TRUE(QDir(drive->native()).isEmpty()) << "no dummy file or folder left";
-    EXPECT_EQ(form->intNumSpeedRuns[19], 0);
-    EXPECT_FALSE(os.userValue(kKey + "T/Speed").isValid()) << "nothing kept of a test that did not end";
+    EXPECT_EQ(form->intNumSpeedRuns[size_t('Q' - 'A')], 0);
+    EXPECT_FALSE(os.userValue(kKey + "Q/Speed").isValid()) << "nothing kept of a test that did not end";
 }

@@ -18,7 +18,11 @@
 #include "support/frmSpecifyDrive2.h"
 #include "support/frmView.h"
 
+#include "platform/Platform.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMessageBox>
@@ -213,6 +217,57 @@ void Gallery(frmMain& main, const QString& out) {
         save(QStringLiteral("report-listing"));
         frmReport::instance().hide();
     }
+
+    // A purge paused in its course, with how far it is below the report:
+    // files of a scratch folder of the probe's own.
+    QTemporaryDir scratch;
+    for (int i = 0; i < 6; ++i) {
+        QFile f(scratch.path() + QStringLiteral("/file%1.dat").arg(i));
+        if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(65536, 'x'));
+    }
+    main.strDirPath = platform::current().toDrivePath(scratch.path()) + QLatin1Char('\\');
+    main.strFilespec = QStringLiteral("*.*");
+    main.blnSubdirectories = false;
+    main.blnAntiMalwareWarning = false;
+    main.ShowFileSelection();
+    main.ShowSubfolderChoice();
+    frmReport& report = frmReport::instance();
+    bool paused = false;
+    SetDoEventsHook([&]() {
+        if (paused || !report.IsRunning() || report.lngNumFilesProcessed != 3) return;
+        paused = true;
+        report.cmdPauseContinue->click();
+        QTimer::singleShot(300, &main, [&]() {
+            report.ShowProgress();
+            save(QStringLiteral("report-purge-paused"));
+            report.cmdStop->click();
+        });
+    });
+    QTimer::singleShot(300, &main, [&]() {
+        if (auto* d = WaitForModal<frmPurgeConfirmation>()) d->cmdDoPurge->click();
+    });
+    main.cmdProcessFiles[1]->click();
+    SetDoEventsHook(nullptr);
+    save(QStringLiteral("report-purge-stopped"));
+    report.hide();
+
+    // The folder purge's labels and progress while it runs.
+    main.HideSelectionLabels();
+    main.lblTopLevelFolder->setVisible(false); // as the purge pass hides it
+    main.PlaceFolderPurgeLabels(true);
+    SetCaption(main.lblLargePurgeMessage,
+               QStringLiteral("To interrupt this operation upon completion of the current file purge,\r\n"
+                              "press the F10 key twice and wait for the 'Cancel?' query."));
+    SetCaption(main.lblPurgeFoldersMessage, QStringLiteral("12 files purged (40% of 30). Now purging:\r\n") +
+                                                main.strDirPath + QStringLiteral("file3.dat"));
+    qint64 done = 12;
+    main.StartRunProgress(30, 30 * 65536.0, main.strDirPath.at(0), [&done] { return done; });
+    save(QStringLiteral("main-folder-purge-running"));
+    main.EndRunProgress();
+    SetCaption(main.lblLargePurgeMessage, QString());
+    SetCaption(main.lblPurgeFoldersMessage, QString());
+    main.PlaceFolderPurgeLabels(false);
+    main.ShowSelectionLabels();
 }
 
 } // namespace
