@@ -6,6 +6,8 @@
 #include "support/FormUi.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -74,6 +76,10 @@ int main(int argc, char** argv) {
     if (!w.Startup()) return 1;
     instance.isBusy = [&w]() { return w.BusyForHandover(); };
     instance.received = [&w](const SingleInstance::Handover& h, bool busy) { w.HandedOver(h, busy); };
+    // A message about the paths stands centred in front of the window: it
+    // is placed first.
+    for (QDeadlineTimer until(3000); w.windowHandle() && !w.windowHandle()->isExposed() && !until.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (cl.paths.isEmpty())
         w.OfferNautilusScript();
     else

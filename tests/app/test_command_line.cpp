@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -327,4 +328,30 @@ TEST_F(SecondStartTest, AStaleSocketIsReplacedAndAForeignOneLeftAlone) {
     ::chmod(N(runtime.path()).constData(), 0755);
     EXPECT_TRUE(SingleInstance::SocketPath().isEmpty());
     ::chmod(N(runtime.path()).constData(), 0700);
+}
+
+TEST(NautilusScript, StartsTheProgramWithTheChosenFilesFromTheirFolder) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // A program path with a quote and a blank in it survives the shell.
+    const QByteArray folder = N(home.path()) + "/it's here";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray program = folder + "/echo";
+    ASSERT_EQ(::symlink("/bin/echo", program.constData()), 0);
+    const QByteArray script = N(home.path()) + "/.local/share/nautilus/scripts/Purge with Veldrane...";
+    int error = 0;
+    ASSERT_TRUE(platform::current().writeUserScript(script, frmMain::NautilusScript(program), error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(script.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    QProcess p;
+    p.setWorkingDirectory(home.path());
+    p.start(QFile::decodeName(script), {QStringLiteral("-n"), QStringLiteral("a b.txt")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray("-- -n a b.txt\n"));
+    // Written again over the old one; a folder in its place is refused.
+    EXPECT_TRUE(platform::current().writeUserScript(script, "#!/bin/sh\n", error));
+    EXPECT_EQ(ReadNative(QFile::decodeName(script)), QByteArray("#!/bin/sh\n"));
+    EXPECT_FALSE(platform::current().writeUserScript(N(home.path()) + "/.local", "x", error));
+    EXPECT_EQ(error, EISDIR);
 }
