@@ -32,6 +32,6 @@ if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VELDRANE_RUNTIME_PLUGINS}")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, ${VELDRANE_RUNTIME_PLUGINS}")
+    "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6network6 (>= 6.4), libqt6core6 (>= 6.4), libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, ${VELDRANE_RUNTIME_PLUGINS}")
 endif()
 include(CPack)

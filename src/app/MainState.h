@@ -43,6 +43,13 @@ struct MainState {
     QString strNextRunSetupFile;
     QString strNotSpecified;
 
+    // "These files": files and folders chosen outside the program (a file
+    // manager, the command line), as drive paths spelled as on the disk, a
+    // folder's ending in "\" (src/selection/TheseFiles.h). While it is the
+    // selection, strDirPath holds the folder they lie in and strFilespec is
+    // empty; any other choice of files ends it.
+    QStringList strTheseFiles;
+
     // Folder purge selection.
     QString strTopFolder;
     QString strLastTopFolder;

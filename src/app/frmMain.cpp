@@ -385,6 +385,7 @@ void frmMain::ResetToDefaults() {
     strDisplayCaption = Language::ProgramText(3);
     strNotSpecified = Language::ProgramText(4);
 
+    DropTheseFiles();
     strDirPath.clear();
     strFilespec.clear();
 
@@ -504,6 +505,7 @@ void frmMain::Clock2_Timer() {
 
 void frmMain::cmdClear_Click() {
     if (MsgBox(Language::ProgramText(50), vbYesNo | vbQuestion, cmdClear->text()) != vbYes) return;
+    DropTheseFiles();
     strDirPath.clear();
     strFilespec.clear();
     ShowFileSelection();

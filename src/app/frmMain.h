@@ -3,6 +3,7 @@
 // the selection in a column of labels and ends the program.
 
 #include "app/MainState.h"
+#include "app/SingleInstance.h"
 #include "run/RunProgress.h"
 
 #include <QFrame>
@@ -60,10 +61,44 @@ class frmMain : public QWidget, public MainState {
     // Checks that the selected folder can be read and is not empty.
     void CheckFolderContents(const QString& strSpec, bool& blnSuccess);
 
+    // One file chosen: checks it and makes it the single-file selection;
+    // false (the user told why) when it cannot be.
+    bool ChooseSingleFile(const QString& chosen, const QString& title);
+
+    // Paths from outside the program (frmMainPaths.cpp): the command line
+    // and what another start hands over. Each is found once, here; one that
+    // cannot be taken is named in one message and nothing is selected.
+    void TakePaths(const QList<QByteArray>& paths, const QByteArray& workingFolder);
+    // Another start handed over its paths: taken unless an operation runs
+    // or a window waits for an answer (then it says so, without waiting).
+    bool BusyForHandover() const;
+    void HandedOver(const SingleInstance::Handover& handover, bool busy);
+    // One folder from outside: all its files, subfolders as the setup has them.
+    void ChooseFolderFromOutside(const QString& folder);
+    // The first start offers a Nautilus script for the file manager's
+    // Scripts menu; false when nothing was asked.
+    bool OfferNautilusScript();
+    static QByteArray NautilusScriptPath();
+    static QByteArray NautilusScript(const QByteArray& program);
+
+    // "These files" (frmMainTheseFiles.cpp): several files and folders
+    // chosen at once, shown, listed and purged through the report window.
+    void ChooseTheseFiles(const QStringList& paths);
+    void DropTheseFiles();
+    void ShowTheseFiles();
+    void ProcessTheseFiles(int index);
+    void ListTheseFiles();
+    void PurgeTheseFiles();
+    // Saving a setup while "these files" is chosen: says that the setup
+    // keeps no selection; false when the user does not want it saved.
+    bool SaveWithoutTheseFiles(const QString& title);
+
     // Folders: ordinary folder, folders to purge, subfolder switch
     // (frmMainFolders.cpp).
     void cmdSpecifyDirectory_MouseUp(int index);
     void cmdSubdirectories_MouseUp();
+    // A folder in a Recycle Bin: the Recycle Bin purge takes it over.
+    void PurgeRecycleBinFolder(const QString& path);
     void SelectSubfolders(const QString& strTop, const QString& strCaption);
     // The selection labels make room while a folder command or the speed
     // test uses their place; showing them again restores the captions kept

@@ -56,6 +56,8 @@ int DriveIndex(const QString& text) {
 
 void frmMain::cmdProcessFiles_MouseUp(int index) {
     if (blnBusy) return;
+    // Files and folders chosen in a file manager have a flow of their own.
+    if (!strTheseFiles.isEmpty()) return ProcessTheseFiles(index);
     frmReport& report = frmReport::instance();
     platform::Platform& p = platform::current();
 

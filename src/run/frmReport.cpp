@@ -504,7 +504,9 @@ void frmReport::ProcessFiles() {
     if (blnPurgeFiles) {
         // 3. Purge.
         Append(TimeStamp());
-        if (FilesCaption() == QLatin1String("*.*")) {
+        if (!strTheseFiles.isEmpty()) {
+            Append(TheseFilesHeading());
+        } else if (FilesCaption() == QLatin1String("*.*")) {
             Append(QStringLiteral("Purging ") + QStringLiteral("all files in ") + DirectoryCaption());
             if (m.blnSubdirectories) Append(kCrLf + QStringLiteral("(including all files in subfolders) "));
         } else {
@@ -520,12 +522,18 @@ void frmReport::ProcessFiles() {
         FileOps::InitExcludedExtensions(FileOps::PermissionAsk);
         if (o.blnConfirmFiles) blnPurgeRemainingFiles = false;
         StartProgress();
-        VQesPurgeRecursive(strNextDirPath, strCurrentFileSpec, false);
+        if (!strTheseFiles.isEmpty())
+            PurgeTheseFiles();
+        else
+            VQesPurgeRecursive(strNextDirPath, strCurrentFileSpec, false);
     } else {
         // 4. Listing.
         if (mainWindow) SetCaption(mainWindow->lblEstimatedTime, QString());
         StartProgress();
-        ListFilesRecursive(strNextDirPath, strCurrentFileSpec);
+        if (!strTheseFiles.isEmpty())
+            ListTheseFiles();
+        else
+            ListFilesRecursive(strNextDirPath, strCurrentFileSpec);
         if (lngNumFilesProcessed == 0)
             Append(QStringLiteral("No files to list") +
                    (m.blnDateRestriction ? QStringLiteral(" (possibly due to the date restriction)") : QString()) +

@@ -52,6 +52,11 @@ class frmReport : public QWidget {
     void VQesPurgeRecursive(const QString& strDirPath, const QString& strFilespec, bool blnPurgeSlackOnly);
     // The purge walk over a folder the caller holds (the Recycle Bin purge).
     void VQesPurgeRecursive(const platform::HeldFolder& folder, const QString& strDirPath, const QString& strFilespec);
+    // "These files" (strTheseFiles): the listing (or counting) walk and the
+    // purge walk of each folder that holds chosen files and folders, which
+    // takes at its top only those, by their exact names.
+    void ListTheseFiles();
+    void PurgeTheseFiles();
 
     // Button handlers.
     void cmdStop_Click();
@@ -95,6 +100,9 @@ class frmReport : public QWidget {
     // counts them itself before it begins.
     qint64 lngExpectedFiles = -1;
     double dblExpectedBytes = 0;
+    // A run of "these files" (the main window's strTheseFiles): set for its
+    // walks, empty for every other run.
+    QStringList strTheseFiles;
 
     QPlainTextEdit* txbText = nullptr;
     QPushButton* cmdPauseContinue = nullptr;
@@ -123,6 +131,8 @@ class frmReport : public QWidget {
   private:
     class ListingWalk;
     class PurgeWalk;
+    // What a purge of "these files" is, for the report's head.
+    QString TheseFilesHeading() const;
 
     // Appends to the box and to the kept report; no checks.
     void Append(const QString& text);

@@ -18,12 +18,14 @@
 #include "run/frmConfirmFiles.h"
 #include "selection/Filespec.h"
 #include "selection/Selection.h"
+#include "selection/TheseFiles.h"
 #include "selection/folder.h"
 #include "support/ModalUi.h"
 #include "support/Seams.h"
 #include "support/StrProc.h"
 
 #include <QLocale>
+#include <QSet>
 #include <cerrno>
 #include <vector>
 
@@ -99,14 +101,37 @@ class BinTracker {
     std::vector<char> inBin_;
 };
 
+// "These files": the walk of a folder that holds chosen files and folders
+// takes, at its top, only the chosen names (exact, as listed) and, below a
+// chosen folder, everything. No names: the folder whole.
+struct Chosen {
+    QStringList names;
+    QSet<QString> found;
+    // Taken at the walk's top: a chosen name, or every name when none is.
+    bool Takes(const Descent& d, const platform::Entry& e) {
+        if (d.Depth() > 0 || names.isEmpty()) return true;
+        if (!names.contains(e.name)) return false;
+        found.insert(e.name);
+        return true;
+    }
+};
+
+// Subfolders are walked for "these files" below its top, else as the
+// selection says.
+Descent::Action AfterFiles(const Chosen* chosen) {
+    return chosen || Main().blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
+}
+
 } // namespace
 
 // ---- Listing and counting --------------------------------------------------------
 
 class frmReport::ListingWalk : public Descent::Visitor {
   public:
-    ListingWalk(frmReport& report, const QString& spec)
-        : r_(report), spec_(spec), counting_(!report.blnListFiles && !report.blnPurgeFiles) {}
+    ListingWalk(frmReport& report, const QString& spec, Chosen* chosen = nullptr)
+        : r_(report), spec_(spec), counting_(!report.blnListFiles && !report.blnPurgeFiles), chosen_(chosen) {}
+
+    bool Wants(const Descent& d, const platform::Entry& sub) override { return !chosen_ || chosen_->Takes(d, sub); }
 
     Descent::Action Files(Descent& d) override {
         MainState& m = Main();
@@ -115,8 +140,8 @@ class frmReport::ListingWalk : public Descent::Visitor {
         std::vector<char> matches(size_t(files.size()));
         qint64 count = 0;
         for (qsizetype i = 0; i < files.size(); ++i) {
-            matches[size_t(i)] = Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
-        if (i % 256 == 255) DoEventsThrottled(); // a large folder lets events through
+            matches[size_t(i)] = (!chosen_ || chosen_->Takes(d, files[i])) &&
+                                 Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
             if (i % 256 == 255) DoEventsThrottled(); // a large folder lets events through
             if (matches[size_t(i)]) ++count;
         }
@@ -150,7 +175,7 @@ class frmReport::ListingWalk : public Descent::Visitor {
             r_.PauseCheck();
             if (r_.blnStop) return Descent::Stop;
         }
-        return m.blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
+        return AfterFiles(chosen_);
     }
 
     Descent::Action Missed(Descent&, const QString& path, int error) override {
@@ -169,6 +194,7 @@ class frmReport::ListingWalk : public Descent::Visitor {
     frmReport& r_;
     QString spec_;
     bool counting_;
+    Chosen* chosen_;
 };
 
 // The files of a selection and their bytes, for the progress of its purge.
@@ -193,6 +219,27 @@ class ProgressCount : public Descent::Visitor {
 
 void frmReport::CountForProgress(const QString& strDirPath, const QString& strFilespec, qint64& lngFiles,
                                  double& dblBytes) {
+    if (!strTheseFiles.isEmpty()) {
+        // The chosen files and folders, counted as their counting walk does,
+        // without its limit; the run's own counters stay as they were.
+        const bool list = blnListFiles, purge = blnPurgeFiles;
+        const qint16 stopAt = intStopAt;
+        const qint64 processed = lngNumFilesProcessed;
+        const double bytes = dblTotalBytesPurged;
+        blnListFiles = blnPurgeFiles = false;
+        intStopAt = 0;
+        lngNumFilesProcessed = 0;
+        dblTotalBytesPurged = 0;
+        ListTheseFiles();
+        lngFiles = lngNumFilesProcessed;
+        dblBytes = dblTotalBytesPurged;
+        blnListFiles = list;
+        blnPurgeFiles = purge;
+        intStopAt = stopAt;
+        lngNumFilesProcessed = processed;
+        dblTotalBytesPurged = bytes;
+        return;
+    }
     ProgressCount count(strFilespec);
     Descent(count).Run(NormalizedFolder(strDirPath));
     lngFiles = count.files;
@@ -208,9 +255,10 @@ void frmReport::ListFilesRecursive(const QString& strDirPath, const QString& str
 
 class frmReport::PurgeWalk : public Descent::Visitor {
   public:
-    PurgeWalk(frmReport& report, const QString& topPath, const QString& spec)
+    PurgeWalk(frmReport& report, const QString& topPath, const QString& spec, Chosen* chosen = nullptr)
         : r_(report), spec_(spec), recycle_(Main().blnPurgingRecycleBin), bins_(topPath),
-          singleFile_(!spec.contains(QLatin1Char('?')) && !spec.contains(QLatin1Char('*'))) {
+          singleFile_(!chosen && !spec.contains(QLatin1Char('?')) && !spec.contains(QLatin1Char('*'))),
+          chosen_(chosen) {
         // Files whose overwrite takes longer than about a second show a mark per pass.
         const MainState& m = Main();
         letter_ = topPath.isEmpty() ? QChar() : topPath.at(0).toUpper();
@@ -228,6 +276,8 @@ class frmReport::PurgeWalk : public Descent::Visitor {
     }
 
     Descent::Action Files(Descent& d) override;
+
+    bool Wants(const Descent& d, const platform::Entry& sub) override { return !chosen_ || chosen_->Takes(d, sub); }
 
     Descent::Action Missed(Descent&, const QString& path, int error) override {
         const QString text = MissedText(error, QStringLiteral("purged"));
@@ -270,6 +320,7 @@ class frmReport::PurgeWalk : public Descent::Visitor {
     QChar letter_;
     double threshold_ = 0;
     qint32 blockSize_ = 0;
+    Chosen* chosen_;
 };
 
 bool frmReport::PurgeWalk::AskSensitive(const QString& strCurrentFile, const QString& extension, qint16& intResult) {
@@ -377,11 +428,13 @@ Descent::Action frmReport::PurgeWalk::Files(Descent& d) {
     std::vector<char> matches(size_t(files.size()));
     qint64 count = 0;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        matches[size_t(i)] = Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
+        matches[size_t(i)] = (!chosen_ || chosen_->Takes(d, files[i])) &&
+                             Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
+        if (i % 256 == 255) DoEventsThrottled(); // a large folder lets events through
         if (matches[size_t(i)]) ++count;
     }
     m.intNumFiles = count;
-    if (count < 1) return m.blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
+    if (count < 1) return AfterFiles(chosen_);
 
     bool folderLineOpen = false;
     if (!recycle_) {
@@ -475,7 +528,7 @@ Descent::Action frmReport::PurgeWalk::Files(Descent& d) {
         r_.PauseCheck();
         if (r_.blnStop) return Descent::Stop;
     }
-    return m.blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
+    return AfterFiles(chosen_);
 }
 
 void frmReport::VQesPurgeRecursive(const QString& strDirPath, const QString& strFilespec, bool blnPurgeSlackOnly) {
@@ -492,4 +545,42 @@ void frmReport::VQesPurgeRecursive(const platform::HeldFolder& folder, const QSt
     setWindowTitle(Shown(strDirPath));
     PurgeWalk walk(*this, top, strFilespec);
     Descent(walk).Run(folder, top);
+}
+
+// ---- These files -----------------------------------------------------------------------
+
+QString frmReport::TheseFilesHeading() const {
+    QString text = QStringLiteral("Purging ") + TheseFiles::CountText(strTheseFiles) + QStringLiteral(" in ") +
+                   Shown(TheseFiles::CommonFolder(strTheseFiles));
+    if (TheseFiles::FolderCount(strTheseFiles) > 0)
+        text += kCrLf + QStringLiteral("(including all files in their subfolders) ");
+    return text;
+}
+
+void frmReport::ListTheseFiles() {
+    const bool counting = !blnListFiles && !blnPurgeFiles;
+    for (const TheseFiles::Group& g : TheseFiles::Groups(strTheseFiles)) {
+        Chosen chosen{g.names, {}};
+        ListingWalk walk(*this, QStringLiteral("*.*"), &chosen);
+        Descent(walk).Run(g.folder);
+        if (blnStop || lngNumFilesProcessed == -1) return;
+        // A chosen file or folder that is gone since it was chosen.
+        if (counting) continue;
+        for (const QString& name : g.names)
+            if (!chosen.found.contains(name))
+                AppendReport(Shown(g.folder + name) + QStringLiteral(": not found, not listed.") + kCrLf, true);
+    }
+}
+
+void frmReport::PurgeTheseFiles() {
+    for (const TheseFiles::Group& g : TheseFiles::Groups(strTheseFiles)) {
+        Chosen chosen{g.names, {}};
+        setWindowTitle(Shown(g.folder));
+        PurgeWalk walk(*this, g.folder, QStringLiteral("*.*"), &chosen);
+        Descent(walk).Run(g.folder);
+        if (blnStop) return;
+        for (const QString& name : g.names)
+            if (!chosen.found.contains(name))
+                AppendReport(kCrLf + Shown(g.folder + name) + QStringLiteral(": not found, not purged.") + kCrLf, true);
+    }
 }

@@ -7,6 +7,8 @@
 #include "speed/TimeEstimates.h"
 #include "selection/DatePr2.h"
 #include "selection/Filespec.h"
+#include "selection/Selection.h"
+#include "selection/TheseFiles.h"
 #include "selection/folder.h"
 #include "selection/frmSpecifyFiles.h"
 #include "support/FormUi.h"
@@ -21,31 +23,13 @@ namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
 
-// Why a file cannot be chosen on its own, or empty when it can. The run
-// finds a single file by its lower-cased name, compared without regard to
-// case, so a name with wildcard characters, or a second file whose name
-// differs only in case, would take other files with it.
-QString SingleFileProblem(const QString& strFolder, const QString& strName) {
-    const QString path = strFolder + strName;
-    if (strName.contains(QLatin1Char('*')) || strName.contains(QLatin1Char('?')) ||
-        strName.contains(QLatin1Char(':')))
-        return path + kCRLF + QStringLiteral("cannot be specified as a single file because its name contains ") +
-               QStringLiteral("\"*\", \"?\" or \":\".");
-    platform::Listing listing;
-    int error = 0;
-    if (!platform::current().listFolder(strFolder, listing, error)) return {};
-    const QString spec = StrProc::LowerCaseAccented(strName);
-    for (const platform::Entry& e : listing.files) {
-        if (e.name != strName && Filespec::MatchesFilespec(e.name, spec, false))
-            return path + kCRLF + QStringLiteral("cannot be specified as a single file because ") + e.name + kCRLF +
-                   QStringLiteral("in the same folder has the same name apart from case.");
-    }
-    return {};
-}
-
 } // namespace
 
 void frmMain::ShowFileSelection() {
+    if (!strTheseFiles.isEmpty()) {
+        ShowTheseFiles();
+        return;
+    }
     platform::Platform& p = platform::current();
 
     // 1. Folder.
@@ -236,7 +220,7 @@ void frmMain::cmdSpecifyFiles_MouseUp() {
                 finish();
                 return;
             }
-            const QString problem = SingleFileProblem(f.File->folder(), name);
+            const QString problem = Selection::SingleFileProblem(f.File->folder(), name);
             if (!problem.isEmpty()) {
                 MsgBox(problem, vbOKOnly | vbExclamation, title);
                 finish();
@@ -251,6 +235,7 @@ void frmMain::cmdSpecifyFiles_MouseUp() {
             spec = StrProc::LowerCaseAccented(f.txbFilespec->text());
         }
         if (!spec.isEmpty()) {
+            DropTheseFiles();
             strFilespec = spec;
             ShowFileSelection();
             SetCaption(lblSetupFilename, QString());
@@ -272,25 +257,29 @@ void frmMain::cmdSingleFile_MouseUp() {
     // button underneath.
     StartMouseUpGuard();
     if (chosen.isEmpty()) return;
+    ChooseSingleFile(chosen, title);
+}
 
+bool frmMain::ChooseSingleFile(const QString& chosen, const QString& title) {
     const QString dirPath = Filespec::GetFolderPart(chosen);
     const QString name = Filespec::GetFileName(chosen, false);
     if (dirPath.isEmpty() || name.isEmpty() || platform::current().kind(chosen) != platform::Kind::File) {
         MsgBox(chosen + kCRLF + QStringLiteral("is not a file that can be purged."), vbOKOnly | vbExclamation, title);
-        return;
+        return false;
     }
-    const QString problem = SingleFileProblem(dirPath, name);
+    const QString problem = Selection::SingleFileProblem(dirPath, name);
     if (!problem.isEmpty()) {
         MsgBox(problem, vbOKOnly | vbExclamation, title);
-        return;
+        return false;
     }
     // A file the date restriction excludes does not replace the selection.
     if (blnDateRestriction) {
         bool excluded = false;
         DatePr2::CheckFileDate(chosen, title, excluded);
-        if (excluded) return;
+        if (excluded) return false;
     }
 
+    DropTheseFiles();
     strDirPath = dirPath;
     strFilespec = StrProc::LowerCaseAccented(name);
     blnSubdirectories = false;
@@ -304,4 +293,5 @@ void frmMain::cmdSingleFile_MouseUp() {
         TimeEstimates::EstimateBlock(strDirPath.at(0), double(std::max<qint64>(length, 0)), 1, lblTypeOfPurge->text(),
                                      frmTypeOfPurge::instance().GetNumOverwrites());
     SetCaption(lblEstimatedTime, estimate.label);
+    return true;
 }

@@ -29,10 +29,13 @@ void frmMain::SaveSetup(const QString& strFilepath, bool& blnSuccess) {
     const frmTypeOfPurge& t = frmTypeOfPurge::instance();
     SetupFile::Setup s;
     s.strVersion = strVersion;
-    s.intSubdirectories = blnSubdirectories ? 1 : 0;
+    // Files and folders chosen in a file manager are no setup's selection:
+    // it is kept empty.
+    const bool these = !strTheseFiles.isEmpty();
+    s.intSubdirectories = blnSubdirectories && !these ? 1 : 0;
     s.intDateRestriction = blnDateRestriction ? 1 : 0;
-    s.strDirPath = strDirPath;
-    s.strFilespec = strFilespec;
+    s.strDirPath = these ? QString() : strDirPath;
+    s.strFilespec = these ? QString() : strFilespec;
     s.intPurgeType = t.GetPurgeType();
     s.intNumberOfPasses = t.GetNumberOfPasses();
     const auto boxes = OptionBoxes();
@@ -74,6 +77,7 @@ void frmMain::LoadSetup(const QString& strFilepath, bool& blnSuccess) {
         options.chkVerifyLastOverwrite->setChecked(s.intVerifyLastOverwrite == 1);
         blnSubdirectories = s.intSubdirectories == 1;
         blnDateRestriction = s.intDateRestriction == 1;
+        DropTheseFiles();
         // The folder as its names are spelled on the disk: what the walks open.
         strDirPath = s.strDirPath.isEmpty() ? QString() : platform::current().exactPath(s.strDirPath);
         strFilespec = s.strFilespec;
@@ -109,9 +113,11 @@ void frmMain::cmdSaveSetup_Click() {
 }
 
 void frmMain::cmdSaveSetupForNextRun_Click() {
-    bool blnSuccess = false;
-    SaveSetup(strNextRunSetupFile, blnSuccess);
-    if (!blnSuccess) MsgBox(QStringLiteral("Cannot save setup!"), vbOKOnly | vbExclamation, QStringLiteral("Error"));
+    if (SaveWithoutTheseFiles(cmdSaveSetupForNextRun->text())) {
+        bool blnSuccess = false;
+        SaveSetup(strNextRunSetupFile, blnSuccess);
+        if (!blnSuccess) MsgBox(QStringLiteral("Cannot save setup!"), vbOKOnly | vbExclamation, QStringLiteral("Error"));
+    }
     picSaveSetup->setVisible(false);
     lblSetupFilename->setVisible(true);
     lblSetupFilename->raise();
@@ -122,8 +128,10 @@ void frmMain::cmdSaveSetupForNextRun_Click() {
 
 void frmMain::cmdSaveSetupAsOperationFile_Click() {
     picSaveSetup->setVisible(false);
-    const QString path = CurrentFileDialogs().saveFile(this, QStringLiteral("Specify operation file to be saved"),
-                                                       QString(), kOperationFilter);
+    const QString path = SaveWithoutTheseFiles(cmdSaveSetupAsOperationFile->text())
+                             ? CurrentFileDialogs().saveFile(this, QStringLiteral("Specify operation file to be saved"),
+                                                             QString(), kOperationFilter)
+                             : QString();
     StartMouseUpGuard();
     if (!path.isEmpty()) {
         bool blnSave = true;
@@ -185,6 +193,7 @@ void frmMain::cmdLoadSetup_Click() {
 
 void frmMain::cmdClearSetup_Click() {
     SaveSelectionSnapshot();
+    DropTheseFiles();
     strDirPath.clear();
     strFilespec.clear();
     ShowFileSelection();
@@ -194,6 +203,7 @@ void frmMain::cmdClearSetup_Click() {
 }
 
 void frmMain::cmdRestoreSetup_Click() {
+    DropTheseFiles();
     strDirPath = strSavedDirPath;
     strFilespec = strSavedFilespec;
     blnSubdirectories = blnSavedSubdirectories;

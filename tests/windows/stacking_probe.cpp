@@ -2,7 +2,8 @@
 // dialog and its confirmation, brings the main window forward as a click on
 // it would, and checks on a screenshot that the dialog and the box still lie
 // above it. With "gallery" it saves a screenshot of each window instead, and
-// prints what the layout check finds on each.
+// prints what the layout check finds on each; with "screenshot FILE" it saves
+// the screen as it is.
 #include "LayoutCheck.h"
 #include "app/frmMain.h"
 #include "run/frmPurgeConfirmation.h"
@@ -278,6 +279,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(ProgramIcon());
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("stacking");
     const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
+    // The whole screen as it is, another program's windows and all.
+    if (mode == QLatin1String("screenshot")) return Screen().save(out) ? 0 : 1;
     frmMain main;
     InstallRealSeams(&main);
     if (!main.Startup()) return 2;
