@@ -304,6 +304,15 @@ class Platform {
     // (ENOTEMPTY); never a link, never a mount point.
     virtual bool removeListedFolder(const HeldFolder& parent, const Entry& sub, const QString& shownPath,
                                     int& error) = 0;
+    // Makes a new folder (mode 0700) in a held folder and holds it: EEXIST
+    // when the name is taken (nothing is ever replaced). out.id describes it.
+    virtual bool makeHeldSubfolder(const HeldFolder& parent, const QByteArray& name, HeldFolder& out,
+                                   int& error) = 0;
+    // Makes a new, empty regular file (mode 0600) in a held folder and holds
+    // it as holdListedFile does: EEXIST when the name is taken, never
+    // through a link. entry receives what a listing would give for it.
+    virtual bool createHeldFile(const HeldFolder& folder, const QByteArray& name, const QString& shownPath,
+                                HeldFile& out, Entry& entry, int& error) = 0;
     // The held file's name still exists in its folder (whatever it names).
     virtual bool heldNameExists(const HeldFile& file) const = 0;
     // The Recycle Bins of a drive, by identity, for walks that meet them.
@@ -400,6 +409,14 @@ class Platform {
     // drive's root and for anything reached through a link below the drive's
     // root. False with an errno-style error (ENOTEMPTY when it holds anything).
     virtual bool removeEmptyFolder(const QString& path, int& error) = 0;
+    // Asks the file system of the drive's root to discard its free blocks
+    // (FITRIM): false with EPERM where that needs rights the program has
+    // not, EOPNOTSUPP where the drive cannot. trimmed: bytes the system says
+    // it discarded.
+    virtual bool discardFreeBlocks(QChar letter, qint64& trimmed, int& error) = 0;
+    // The native folder a drive's file system is mounted on (for a command
+    // the user may type); empty when it cannot be told.
+    virtual QByteArray mountPointOf(QChar letter) const = 0;
     // The swap files this system has in use, as native paths (partitions
     // are left out). Empty when the kernel's list cannot be read.
     virtual QList<QByteArray> activeSwapFiles() const = 0;

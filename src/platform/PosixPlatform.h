@@ -65,6 +65,9 @@ class PosixPlatform : public Platform {
     bool removeListedFolder(const HeldFolder& parent, const Entry& sub, const QString& shownPath,
                             int& error) override;
     bool heldNameExists(const HeldFile& file) const override;
+    bool makeHeldSubfolder(const HeldFolder& parent, const QByteArray& name, HeldFolder& out, int& error) override;
+    bool createHeldFile(const HeldFolder& folder, const QByteArray& name, const QString& shownPath, HeldFile& out,
+                        Entry& entry, int& error) override;
     RecycleBins recycleBins(QChar letter) const override;
 
     bool holdFile(const QString& path, HeldFile& file, int& error) override;
@@ -111,6 +114,8 @@ class PosixPlatform : public Platform {
 
     // ---- Runs (PosixRuns.cpp) ------------------------------------------------
     bool removeEmptyFolder(const QString& path, int& error) override;
+    bool discardFreeBlocks(QChar letter, qint64& trimmed, int& error) override;
+    QByteArray mountPointOf(QChar letter) const override;
     QList<QByteArray> activeSwapFiles() const override;
     // The file entries of a /proc/swaps text, unescaped.
     static QList<QByteArray> parseSwaps(const QByteArray& text);

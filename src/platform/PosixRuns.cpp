@@ -5,6 +5,8 @@
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +52,35 @@ QList<QByteArray> PosixPlatform::activeSwapFiles() const {
     QFile f(QStringLiteral("/proc/swaps"));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return parseSwaps(f.read(1 << 20));
+}
+
+bool PosixPlatform::discardFreeBlocks(QChar letter, qint64& trimmed, int& error) {
+    trimmed = 0;
+    error = 0;
+    const Drive* d = drive(letter);
+    if (!d) {
+        error = ENOENT;
+        return false;
+    }
+    const int fd = ::open(d->root.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    struct fstrim_range range {};
+    range.len = ~0ull;
+    const bool ok = ::ioctl(fd, FITRIM, &range) == 0;
+    error = ok ? 0 : (errno == ENOTTY ? EOPNOTSUPP : errno);
+    ::close(fd);
+    if (ok) trimmed = qint64(range.len);
+    return ok;
+}
+
+QByteArray PosixPlatform::mountPointOf(QChar letter) const {
+    const Drive* d = drive(letter);
+    if (!d) return {};
+    const Mount* m = mountOf(d->root);
+    return m ? m->mountPoint : d->root;
 }
 
 } // namespace platform

@@ -294,6 +294,63 @@ bool PosixPlatform::removeListedFolder(const HeldFolder& parent, const Entry& su
     return true;
 }
 
+bool PosixPlatform::makeHeldSubfolder(const HeldFolder& parent, const QByteArray& name, HeldFolder& out,
+                                      int& error) {
+    closeFolder(out);
+    error = 0;
+    if (!parent.held() || name.isEmpty() || name.contains('/')) {
+        error = EINVAL;
+        return false;
+    }
+    if (::mkdirat(parent.fd, name.constData(), 0700) != 0) {
+        error = errno;
+        return false;
+    }
+    const int fd = ::openat(parent.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) ? ESTALE : errno;
+        return false;
+    }
+    if (!adopt(fd, out, error, nullptr)) return false;
+    // What we made lies on the parent's mount; anything else was put there.
+    struct statx sx {};
+    if (!statEntry(out.fd, "", sx) || otherMount(sx, parent)) {
+        closeFolder(out);
+        error = EXDEV;
+        return false;
+    }
+    return true;
+}
+
+bool PosixPlatform::createHeldFile(const HeldFolder& folder, const QByteArray& name, const QString& shownPath,
+                                   HeldFile& out, Entry& entry, int& error) {
+    releaseFile(out);
+    error = 0;
+    if (!folder.held() || name.isEmpty() || name.contains('/')) {
+        error = EINVAL;
+        return false;
+    }
+    // O_EXCL: a name that exists, a link above all, is never opened.
+    const int fd = ::openat(folder.fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    struct statx sx {};
+    const bool examined = statEntry(fd, "", sx);
+    ::close(fd);
+    if (!examined) {
+        error = errno;
+        return false;
+    }
+    entry = Entry();
+    entry.name = decodeName(name);
+    entry.native = name;
+    entry.id = idOf(sx);
+    entry.links = qint64(sx.stx_nlink);
+    return holdListedFile(folder, entry, shownPath, out, error);
+}
+
 bool PosixPlatform::heldNameExists(const HeldFile& file) const {
     struct stat st {};
     return file.folder >= 0 && (::fstatat(file.folder, file.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -46,6 +47,7 @@ std::array<QByteArray, 6> patternBlocks;
 
 qint64 lngWorkingFileLength = 0;
 qint64 bytesWritten = 0;
+int lastWriteError = 0;
 
 // The runtime generator: xoshiro128**, uniform 32-bit output, seeded by
 // splitmix64. Fast to seed and to draw, which matters for many small files.
@@ -152,6 +154,8 @@ const QByteArray& PatternBlock(qint16 intPatternCode) {
 qint64 WorkingFileLength() { return lngWorkingFileLength; }
 
 qint64 BytesWritten() { return bytesWritten; }
+
+int LastWriteError() { return lastWriteError; }
 
 void SeedRandomForTests(qint64 seed) {
     testSeed = seed;
@@ -268,7 +272,9 @@ qint16 WriteOverwrite(const platform::HeldFile& file, qint16 intPatternCode, qin
         for (qint64 offset = range.first; offset < range.second; offset += chunk) {
             DoEventsThrottled();
             const qint64 n = std::min(chunk, range.second - offset);
-            if (os.writeRepeated(handle, offset, block.constData(), block.size(), n) != n) {
+            const qint64 written = os.writeRepeated(handle, offset, block.constData(), block.size(), n);
+            if (written != n) {
+                lastWriteError = written < 0 ? int(-written) : EIO;
                 os.closeFile(handle);
                 return PurgeWriteError;
             }

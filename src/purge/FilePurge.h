@@ -136,6 +136,10 @@ qint64 WorkingFileLength();
 // progress compares what it wrote with what it is to write.
 qint64 BytesWritten();
 
+// The system's error (errno) of the last write call that failed: a disk
+// that is full (ENOSPC) is told from one that fails.
+int LastWriteError();
+
 // Tests: a seed >= 0 makes every later OverwriteFile seed the generator
 // with it (and seeds it now); a negative seed returns to the clock.
 void SeedRandomForTests(qint64 seed);
