@@ -20,10 +20,11 @@
 
 namespace {
 
-// Layout of the command frame: two columns of seven buttons.
+// Layout of the command frame: two columns of seven buttons, and an eighth
+// row for "Wipe free space".
 constexpr int kFrameLeft = 120;
 constexpr int kFrameTop = 60;
-constexpr int kFrameHeight = 4900;
+constexpr int kFrameHeight = 5580;
 constexpr int kButtonWidth = 2250;
 constexpr int kButtonHeight = 540;
 constexpr int kButtonGap = 120;
@@ -119,6 +120,8 @@ void frmMain::BuildControls() {
     cmdHelp = AddMenuButton(QStringLiteral("cmdHelp"), QStringLiteral("Help"), 5, 1);
     cmdSetup = AddMenuButton(QStringLiteral("cmdSetup"), QStringLiteral("Setup"), 6, 0);
     cmdQuit = AddMenuButton(QStringLiteral("cmdQuit"), QStringLiteral("Quit"), 6, 1);
+    // Its caption is a program text, set once the texts are loaded.
+    cmdWipeFreeSpace = AddMenuButton(QStringLiteral("cmdWipeFreeSpace"), QString(), 7, 0);
 
     // The setup commands and the save choices share the space under the labels.
     fraSetup = new QFrame(this);
@@ -188,6 +191,11 @@ void frmMain::BuildControls() {
     pgbProgress->setVisible(false);
     lblProgress = MakeLabel(this, QStringLiteral("lblProgress"));
     lblProgress->setVisible(false);
+    cmdStopWipe = new QPushButton(this);
+    cmdStopWipe->setObjectName(QStringLiteral("cmdStopWipe"));
+    cmdStopWipe->setAutoDefault(false);
+    cmdStopWipe->setVisible(false);
+    connect(cmdStopWipe, &QPushButton::clicked, this, [this]() { blnStop = true; });
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(100);
     connect(progressTimer_, &QTimer::timeout, this, &frmMain::ShowRunProgress);
@@ -218,6 +226,7 @@ void frmMain::BuildControls() {
     OnMouseUp(cmdProcessFiles[2], [this]() { cmdProcessFiles_MouseUp(2); });
     OnMouseUp(cmdReportScreen, [this]() { cmdReportScreen_MouseUp(); });
     OnMouseUp(cmdTestPurgeSpeed, [this]() { cmdTestPurgeSpeed_MouseUp(); });
+    OnMouseUp(cmdWipeFreeSpace, [this]() { cmdWipeFreeSpace_MouseUp(); });
     OnMouseUp(cmdSetup, [this]() { cmdSetup_MouseUp(); });
     connect(cmdSaveSetup, &QPushButton::clicked, this, &frmMain::cmdSaveSetup_Click);
     connect(cmdSaveSetupForNextRun, &QPushButton::clicked, this, &frmMain::cmdSaveSetupForNextRun_Click);
@@ -382,6 +391,8 @@ void frmMain::ResetToDefaults() {
     Language::ResetTextSet();
 
     strManualAddress = Language::ProgramText(27);
+    cmdWipeFreeSpace->setText(Language::ProgramText(400));
+    cmdStopWipe->setText(Language::ProgramText(401));
     strDisplayCaption = Language::ProgramText(3);
     strNotSpecified = Language::ProgramText(4);
 

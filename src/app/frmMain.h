@@ -5,6 +5,7 @@
 #include "app/MainState.h"
 #include "app/SingleInstance.h"
 #include "run/RunProgress.h"
+#include "speed/FreeSpace.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -158,6 +159,18 @@ class frmMain : public QWidget, public MainState {
     QString strRegistryKey() const;
     QString strSpeedTestDrive; // the drive of the last test, offered first
 
+    // "Wipe free space" (src/speed/frmMainWipe.cpp): the free space of a
+    // drive filled with dummy files written with the type of purge in
+    // force, then emptied again; Stop (or F10) removes them at once.
+    void cmdWipeFreeSpace_MouseUp();
+    // The question before a wipe and the words after it.
+    QString WipeQuestion(QChar letter, double freeBytes) const;
+    QString WipeOutcome(QChar letter, const FreeSpace::Outcome& outcome) const;
+    // "1.20 Gb of 3.40 Gb written, 85.3 MB/sec., about 2 minutes left".
+    static QString WipeProgressText(const FreeSpace::Progress& progress, float measuredSpeed);
+    // A start after a wipe that did not end removes its folder and says so.
+    void RemoveWipeLeftovers();
+
     // Setups for the next run and operation files (frmMainSetup.cpp).
     void SaveSetup(const QString& strFilepath, bool& blnSuccess);
     void LoadSetup(const QString& strFilepath, bool& blnSuccess);
@@ -205,6 +218,8 @@ class frmMain : public QWidget, public MainState {
     QPushButton* cmdSubdirectories = nullptr;
     QPushButton* cmdReportScreen = nullptr;
     QPushButton* cmdHelp = nullptr;
+    QPushButton* cmdWipeFreeSpace = nullptr;
+    QPushButton* cmdStopWipe = nullptr; // beside the progress while a wipe runs
     QFrame* picSaveSetup = nullptr;
     QPushButton* cmdSaveSetupAsOperationFile = nullptr;
     QPushButton* cmdSaveSetupForNextRun = nullptr;

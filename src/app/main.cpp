@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
     // is placed first.
     for (QDeadlineTimer until(3000); w.windowHandle() && !w.windowHandle()->isExposed() && !until.hasExpired();)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // What a wipe that did not end left behind goes first, with a word.
+    w.RemoveWipeLeftovers();
     if (cl.paths.isEmpty())
         w.OfferNautilusScript();
     else

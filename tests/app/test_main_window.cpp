@@ -62,7 +62,9 @@ TEST_F(MainWindowTest, StartsWithDefaultsAndDescribesThem) {
     EXPECT_EQ(TopTw(form->lblTypeOfPurge), TopTw(form->fraMenu) + TopTw(form->cmdTypeOfPurge) + 150);
     EXPECT_FALSE(form->cmdClear->isVisible());
     EXPECT_EQ(form->focusWidget(), form->cmdSpecifyDirectory[0]);
-    EXPECT_EQ(form->fraMenu->height(), tw(4900));
+    // Seven rows of two, and an eighth for "Wipe free space".
+    EXPECT_EQ(form->fraMenu->height(), tw(5580));
+    EXPECT_EQ(form->cmdWipeFreeSpace->text(), QStringLiteral("Wipe free space"));
 
     EXPECT_EQ(form->lngOnlyBeforeThisJDN, 9000000);
     EXPECT_DOUBLE_EQ(form->dblAF_A, 0.917);

@@ -49,7 +49,7 @@ TEST_F(WindowsTest, MainWindowTabsRowByRow) {
     EXPECT_EQ(cycle, (QStringList{"cmdSpecifyDirectory_0", "cmdSpecifyDirectory_1", "cmdSpecifyFiles",
                                   "cmdSingleFile", "cmdSubdirectories", "cmdOnlyBefore", "cmdTypeOfPurge",
                                   "cmdTestPurgeSpeed", "cmdProcessFiles_2", "cmdProcessFiles_1",
-                                  "cmdReportScreen", "cmdHelp", "cmdSetup", "cmdQuit"}));
+                                  "cmdReportScreen", "cmdHelp", "cmdSetup", "cmdQuit", "cmdWipeFreeSpace"}));
     ExpectBacktabReverses(form.get(), cycle);
 }
 
