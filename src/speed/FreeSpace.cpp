@@ -83,9 +83,10 @@ QByteArray ReadMarker(const platform::HeldFolder& folder, const platform::Listin
         int error = 0;
         QByteArray text;
         if (os.holdListedFile(folder, e, shown + QLatin1Char('\\') + e.name, held, error) && held.readable &&
-            held.length <= 4096) {
+            held.length <= 65536) {
             text.resize(int(held.length));
             if (os.readAt(held.file, 0, text.data(), held.length) != held.length) text.clear();
+            while (text.endsWith('\0')) text.chop(1);
         }
         os.releaseFile(held);
         return text;
@@ -115,10 +116,10 @@ enum class Written { Done, Full, Stopped, Failed, ReadBack };
 bool DiskIsFull(qint16 status, QChar letter, qint32 unit) {
     const int e = FilePurge::LastWriteError();
     if (status == FilePurge::PurgeWriteError && (e == ENOSPC || e == EDQUOT)) return true;
-    // Some file systems say so only when the data goes out (the flush).
+    // Some file systems say so only when the data goes out (the flush), or
+    // with an error of their own: a drive with no block left is full.
     platform::DiskSpace now;
-    return status == FilePurge::PurgeFlushError && platform::current().diskSpace(letter, now) &&
-           now.freeBytes < 2.0 * unit;
+    return platform::current().diskSpace(letter, now) && now.freeBytes < 2.0 * unit;
 }
 
 // Every overwrite of every pass over one new dummy file of `size` bytes,
@@ -231,7 +232,9 @@ Outcome Wipe(QChar letter, const Settings& s) {
     {
         platform::HeldFile marker;
         platform::Entry entry;
-        const QByteArray text = MarkerText(token);
+        // A whole block: what lay in the block before is overwritten too.
+        QByteArray text = MarkerText(token);
+        text.append(QByteArray(int(std::max<qint64>(unit - text.size(), 0)), '\0'));
         const bool ok = os.createHeldFile(folder, kMarkerName, out.folder, marker, entry, error);
         const int handle = ok ? os.openHeld(marker) : -1;
         const bool written = handle >= 0 && os.writeAt(handle, 0, text.constData(), text.size()) == text.size();
@@ -265,6 +268,7 @@ Outcome Wipe(QChar letter, const Settings& s) {
 
     QSet<quint64> made;
     bool reserveWritable = false;
+    bool tail = false;
     int blindFiles = 0;
     qint64 number = 1;
     double limit = space.freeToCaller * (1 + kOverfillShare) + kOverfillBytes;
@@ -282,7 +286,9 @@ Outcome Wipe(QChar letter, const Settings& s) {
         qint64 size = room >= double(kHalving) * double(s.fileBytes)
                           ? s.fileBytes
                           : qint64(room / kHalving) / unit * unit;
-        size = std::max<qint64>(size, unit);
+        // Once a write has found the end, one block a file: a file system
+        // may refuse a large write while it still has blocks for small ones.
+        size = tail ? unit : std::max<qint64>(size, unit);
         // A block written where the drive says there is not one.
         const bool blind = room < unit;
         if (double(out.filled + size) > limit) {
@@ -316,6 +322,12 @@ Outcome Wipe(QChar letter, const Settings& s) {
         os.releaseFile(held);
         out.filled += length;
         if (w == Written::Full) {
+            // A large file cut short keeps what its first overwrite wrote:
+            // the drive is full now, and the rest goes in small files.
+            if (size > unit) {
+                tail = true;
+                continue;
+            }
             platform::DiskSpace full;
             out.unreached = os.diskSpace(letter, full) ? full.freeBytes : 0;
             if (out.filled == 0) out.status = Status::NoFreeSpace;

@@ -13,6 +13,7 @@
 #include "purge/frmTypeOfPurge.h"
 #include "run/PurgeOptions.h"
 #include "run/frmReport.h"
+#include "speed/FreeSpace.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +25,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <ostream>
 #include <unistd.h>
 
@@ -374,6 +377,226 @@ TEST_P(ForensicTest, PurgedFilesLeaveNoMarkerAndFewerNamesThanShred) {
     if (fs.inPlace) {
         EXPECT_LE(purged.names, shred.names);
     }
+}
+
+// Byte ranges [from, to) of an image, in order.
+using ByteRanges = std::vector<std::pair<qint64, qint64>>;
+
+bool Within(const ByteRanges& ranges, qint64 at) {
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(at, std::numeric_limits<qint64>::max()));
+    return it != ranges.begin() && at < std::prev(it)->second;
+}
+
+// The free blocks of an unmounted image as its own tools list them; for
+// btrfs the data chunks (everything there is a file's data or free space;
+// metadata lies in chunks of its own).
+ByteRanges FreeSpaceOf(const Fs& fs, const QString& image) {
+    ByteRanges out;
+    QString text;
+    const QString name = QString::fromLatin1(fs.name);
+    if (name == QLatin1String("ext4")) {
+        RunTool(QStringLiteral("dumpe2fs"), {image}, &text);
+        const qint64 block = QRegularExpression(QStringLiteral("Block size:\\s+(\\d+)")).match(text).captured(1).toLongLong();
+        const QRegularExpression line(QStringLiteral("^\\s+Free blocks: (.+)$"), QRegularExpression::MultilineOption);
+        for (auto m = line.globalMatch(text); m.hasNext();)
+            for (const QString& part : m.next().captured(1).split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+                const QStringList ends = part.trimmed().split(QLatin1Char('-'));
+                const qint64 a = ends.first().toLongLong(), b = ends.last().toLongLong();
+                out.push_back({a * block, (b + 1) * block});
+            }
+    } else if (name == QLatin1String("xfs")) {
+        RunTool(QStringLiteral("xfs_db"), {QStringLiteral("-r"), QStringLiteral("-c"), QStringLiteral("sb 0"),
+                                           QStringLiteral("-c"), QStringLiteral("p agblocks blocksize"), image},
+                &text);
+        const qint64 agblocks = QRegularExpression(QStringLiteral("agblocks = (\\d+)")).match(text).captured(1).toLongLong();
+        const qint64 block = QRegularExpression(QStringLiteral("blocksize = (\\d+)")).match(text).captured(1).toLongLong();
+        RunTool(QStringLiteral("xfs_db"), {QStringLiteral("-r"), QStringLiteral("-c"), QStringLiteral("freesp -d"), image},
+                &text);
+        const QRegularExpression line(QStringLiteral("^\\s*(\\d+)\\s+(\\d+)\\s+(\\d+)\\s*$"),
+                                      QRegularExpression::MultilineOption);
+        for (auto m = line.globalMatch(text); m.hasNext();) {
+            const auto g = m.next();
+            const qint64 from = (g.captured(1).toLongLong() * agblocks + g.captured(2).toLongLong()) * block;
+            out.push_back({from, from + g.captured(3).toLongLong() * block});
+        }
+    } else if (fs.fat) {
+        QFile f(image);
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        const QByteArray boot = f.read(512);
+        const auto u16 = [&](int at) { return qint64(quint8(boot[at]) | (quint8(boot[at + 1]) << 8)); };
+        const auto u32 = [&](int at) { return u16(at) | (u16(at + 2) << 16); };
+        const qint64 sector = u16(11), perCluster = quint8(boot[13]), reserved = u16(14), fats = quint8(boot[16]);
+        const qint64 rootBytes = u16(17) * 32;
+        const qint64 fatSectors = u16(22) ? u16(22) : u32(36);
+        const qint64 sectors = u16(19) ? u16(19) : u32(32);
+        const qint64 dataStart = (reserved + fats * fatSectors) * sector + rootBytes;
+        const qint64 clusterBytes = sector * perCluster;
+        const qint64 clusters = (sectors * sector - dataStart) / clusterBytes;
+        const bool fat32 = clusters >= 65525;
+        f.seek(reserved * sector);
+        const QByteArray fat = f.read(fatSectors * sector);
+        for (qint64 n = 2; n < clusters + 2; ++n) {
+            const qint64 at = n * (fat32 ? 4 : 2);
+            if (at + (fat32 ? 4 : 2) > fat.size()) break;
+            qint64 entry = quint8(fat[at]) | (quint8(fat[at + 1]) << 8);
+            if (fat32) entry |= (qint64(quint8(fat[at + 2])) << 16) | (qint64(quint8(fat[at + 3]) & 0x0F) << 24);
+            if (entry == 0) out.push_back({dataStart + (n - 2) * clusterBytes, dataStart + (n - 1) * clusterBytes});
+        }
+    } else if (name == QLatin1String("btrfs")) {
+        RunTool(QStringLiteral("btrfs"), {QStringLiteral("inspect-internal"), QStringLiteral("dump-tree"),
+                                          QStringLiteral("-t"), QStringLiteral("chunk"), image},
+                &text);
+        qint64 length = 0;
+        bool data = false;
+        for (const QString& l : text.split(QLatin1Char('\n'))) {
+            const auto chunk = QRegularExpression(QStringLiteral("length (\\d+) .* type (\\S+)")).match(l);
+            if (chunk.hasMatch()) {
+                length = chunk.captured(1).toLongLong();
+                data = chunk.captured(2).startsWith(QLatin1String("DATA")) && !chunk.captured(2).contains(QLatin1String("METADATA"));
+            }
+            const auto stripe = QRegularExpression(QStringLiteral("stripe \\d+ devid \\d+ offset (\\d+)")).match(l);
+            if (stripe.hasMatch() && data) out.push_back({stripe.captured(1).toLongLong(), stripe.captured(1).toLongLong() + length});
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Markers of the given files: within the ranges, and elsewhere (the
+// journal, the file system's own records).
+std::pair<int, int> MarkersOf(const QString& image, const std::set<int>& files, const ByteRanges& ranges) {
+    std::pair<int, int> n{0, 0};
+    QFile f(image);
+    if (!f.open(QIODevice::ReadOnly)) return n;
+    const QByteArray all = f.readAll();
+    const QByteArray head("<VQM f=");
+    for (qsizetype at = all.indexOf(head); at >= 0; at = all.indexOf(head, at + 1)) {
+        int file = -1;
+        if (std::sscanf(all.constData() + at, "<VQM f=%3d", &file) != 1 || !files.count(file)) continue;
+        if (Within(ranges, at)) ++n.first;
+        else ++n.second;
+    }
+    return n;
+}
+
+// Files removed the ordinary way (some cut short first), and on btrfs files
+// purged, lie in the free space; the wipe reaches them there, the files
+// that stay read back whole, and the free space is what it was.
+TEST_P(ForensicTest, WipingTheFreeSpaceLeavesNoMarkerOfWhatWasRemoved) {
+    const Fs& fs = GetParam();
+    const bool btrfs = QLatin1String(fs.name) == QLatin1String("btrfs");
+    const QString image = Path(QStringLiteral("fs.img"));
+    {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(fs.imageMiB << 20));
+    }
+    QString out;
+    // xfs holds blocks back in each allocation group for its reverse-mapping
+    // and reference-count trees, which no file can have: made without them.
+    QStringList mkfs = fs.mkfs.mid(1);
+    if (QLatin1String(fs.name) == QLatin1String("xfs"))
+        mkfs << QStringLiteral("-m") << QStringLiteral("reflink=0,rmapbt=0,finobt=0");
+    ASSERT_TRUE(RunTool(fs.mkfs.first(), mkfs << image, &out)) << out.toStdString();
+    const QString mnt = Path(QStringLiteral("mnt"));
+    constexpr int kRemoved = 60, kKept = 12;
+    std::set<int> gone;
+    std::map<int, QByteArray> kept;
+    qint64 cluster = 0;
+    QRandomGenerator random(4321);
+    {
+        Mounted m(image, mnt, fuse);
+        ASSERT_TRUE(m.ok()) << "cannot mount the " << fs.name << " image";
+        platform::DiskSpace space;
+        os.mapDrive(QLatin1Char('F'), mnt);
+        ASSERT_TRUE(os.diskSpace(QLatin1Char('F'), space));
+        cluster = fs.fat ? FatClusterSize(image) : space.clusterSize;
+        for (const char* folder : {"gone", "keep"}) QDir().mkpath(mnt + QLatin1Char('/') + QLatin1String(folder));
+        for (int i = 0; i < kRemoved + kKept; ++i) {
+            const bool keep = i >= kRemoved;
+            const int id = keep ? 100 + i : i;
+            const bool cut = !keep && i % 4 == 3;
+            const qint64 written = (cut ? 3 * cluster : 0) + 1 + random.bounded(6 * int(cluster));
+            const qint64 length = cut ? 1 + random.bounded(int(cluster) - 1) : written;
+            const QString path = mnt + (keep ? QStringLiteral("/keep/") : QStringLiteral("/gone/")) +
+                                 QString::fromLatin1(Token(id)) + QStringLiteral("data.bin");
+            WriteFile(path, Content(id, written), cut ? length : -1);
+            if (keep) kept[id] = Content(id, written).left(length);
+            else gone.insert(id);
+        }
+        // Removed the ordinary way; on btrfs a third purged instead, whose
+        // old copies lie in its free space.
+        for (int id : gone) {
+            const QString path = QStringLiteral("gone/") + QString::fromLatin1(Token(id)) + QStringLiteral("data.bin");
+            if (btrfs && id % 3 == 0) {
+                qint16 code = 1;
+                FilePurge::VQesPurgeFile(QStringLiteral("F:\\") + QString(path).replace(QLatin1Char('/'), QLatin1Char('\\')),
+                                         0, 1, true, true, true, code);
+                EXPECT_EQ(code, 0);
+            } else {
+                ASSERT_EQ(::unlink(QFile::encodeName(mnt + QLatin1Char('/') + path).constData()), 0);
+            }
+        }
+        os.unmapDrive(QLatin1Char('F'));
+        ASSERT_TRUE(m.unmount());
+    }
+    ASSERT_TRUE(RunTool(QStringLiteral("cp"), {QStringLiteral("--sparse=always"), image, Path(QStringLiteral("nowipe.img"))}));
+
+    FreeSpace::Outcome o;
+    double before = 0, after = 0;
+    {
+        Mounted m(image, mnt, fuse);
+        ASSERT_TRUE(m.ok());
+        os.mapDrive(QLatin1Char('F'), mnt);
+        platform::DiskSpace space;
+        ASSERT_TRUE(os.diskSpace(QLatin1Char('F'), space));
+        // The blocks a file system keeps back for its own records (ext4's
+        // reserved clusters, xfs's reserve pool) no file can have: let them
+        // go, so the check holds for every free block.
+        QString source;
+        RunTool(QStringLiteral("findmnt"), {QStringLiteral("-no"), QStringLiteral("SOURCE"), mnt}, &source);
+        QFile reservedClusters(QStringLiteral("/sys/fs/ext4/") + QFileInfo(source.trimmed()).fileName() +
+                               QStringLiteral("/reserved_clusters"));
+        if (QLatin1String(fs.name) == QLatin1String("ext4") && reservedClusters.open(QIODevice::WriteOnly))
+            reservedClusters.write("0\n");
+        if (QLatin1String(fs.name) == QLatin1String("xfs"))
+            RunTool(QStringLiteral("xfs_io"), {QStringLiteral("-x"), QStringLiteral("-c"), QStringLiteral("resblks 0"), mnt});
+        ASSERT_TRUE(os.diskSpace(QLatin1Char('F'), space));
+        before = space.freeToCaller;
+        FreeSpace::Settings s;
+        s.blockSize = qint32(std::min<qint64>(cluster, 65536));
+        s.discard = false; // the overwrite is what is checked, not a discard
+        Main().blnStop = false;
+        o = FreeSpace::Wipe(QLatin1Char('F'), s);
+        // What was removed is free once the file system has written down
+        // its removal (btrfs frees it at the next commit).
+        ::sync();
+        ASSERT_TRUE(os.diskSpace(QLatin1Char('F'), space));
+        after = space.freeToCaller;
+        for (const auto& [id, content] : kept) {
+            QFile f(mnt + QStringLiteral("/keep/") + QString::fromLatin1(Token(id)) + QStringLiteral("data.bin"));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), content) << "file " << id << " stays as it was";
+        }
+        EXPECT_FALSE(QDir(mnt).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).contains(QLatin1String("_vq_wipe")));
+        os.unmapDrive(QLatin1Char('F'));
+        ASSERT_TRUE(m.unmount());
+    }
+    const auto wiped = MarkersOf(image, gone, FreeSpaceOf(fs, image));
+    const auto plain = MarkersOf(Path(QStringLiteral("nowipe.img")), gone, FreeSpaceOf(fs, Path(QStringLiteral("nowipe.img"))));
+    std::printf("[ %s ] wipe: %lld bytes in %lld dummy files, %.2f s, %.0f bytes free left unreached; free before %.0f, "
+                "after %.0f\n"
+                "    markers of removed files %s / elsewhere (journal, metadata):\n"
+                "    wiped     %6d / %6d\n    not wiped %6d / %6d\n",
+                fs.name, static_cast<long long>(o.filled), static_cast<long long>(o.files), o.seconds, o.unreached,
+                before, after, btrfs ? "in data chunks" : "in free blocks", wiped.first, wiped.second, plain.first,
+                plain.second);
+    std::fflush(stdout);
+    EXPECT_EQ(o.status, FreeSpace::Status::Wiped) << o.error;
+    EXPECT_TRUE(o.removedAll);
+    EXPECT_GT(plain.first, 0) << "the scan finds what a plain removal leaves";
+    EXPECT_EQ(wiped.first, 0);
+    EXPECT_NEAR(after, before, double(8 * cluster));
 }
 
 INSTANTIATE_TEST_SUITE_P(
