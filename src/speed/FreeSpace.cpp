@@ -25,8 +25,8 @@ const QByteArray kMarkerHead = QByteArrayLiteral("Veldrane free-space wipe");
 const QString kLeftoversKey = QStringLiteral("FreeSpaceWipe/Folders");
 
 // An overwrite of a dummy file goes out in segments of this size, each
-// flushed: Stop takes effect between two, within a fraction of a second.
-constexpr qint64 kSegment = qint64(32) << 20;
+// flushed: Stop takes effect between two, within a second on a slow disk.
+constexpr qint64 kSegment = qint64(64) << 20;
 // Below this much free space the dummy files halve: the disk comes close to
 // full without a failed write, and is full only for the last small ones.
 constexpr int kHalving = 2;
@@ -138,6 +138,9 @@ Written WriteDummy(const platform::HeldFile& file, qint64 size, const Settings& 
                 const qint64 to = std::min(from + kSegment, end);
                 const qint16 status = FilePurge::WriteOverwrite(file, sequence[i], s.blockSize, {{from, to}});
                 if (status != FilePurge::PurgeOk) {
+                    // What the refused write did put down goes to the disk
+                    // too: unflushed, it would go with the file unwritten.
+                    platform::current().flushHeld(file);
                     if (first) length = std::max<qint64>(length, platform::current().heldLength(file));
                     if (DiskIsFull(status, letter, s.blockSize)) return Written::Full;
                     error = status == FilePurge::PurgeWriteError ? FilePurge::LastWriteError() : EIO;
@@ -268,7 +271,8 @@ Outcome Wipe(QChar letter, const Settings& s) {
 
     QSet<quint64> made;
     bool reserveWritable = false;
-    bool tail = false;
+    qint64 tail = 0; // the size of the files once a write has found the end
+    bool lastTry = false;
     int blindFiles = 0;
     qint64 number = 1;
     double limit = space.freeToCaller * (1 + kOverfillShare) + kOverfillBytes;
@@ -286,9 +290,10 @@ Outcome Wipe(QChar letter, const Settings& s) {
         qint64 size = room >= double(kHalving) * double(s.fileBytes)
                           ? s.fileBytes
                           : qint64(room / kHalving) / unit * unit;
-        // Once a write has found the end, one block a file: a file system
-        // may refuse a large write while it still has blocks for small ones.
-        size = tail ? unit : std::max<qint64>(size, unit);
+        // Once a write has found the end, the files halve at each refusal
+        // down to one block: a file system may refuse a large write while it
+        // still has blocks for smaller ones.
+        size = tail > 0 ? tail : std::max<qint64>(size, unit);
         // A block written where the drive says there is not one.
         const bool blind = room < unit;
         if (double(out.filled + size) > limit) {
@@ -325,7 +330,14 @@ Outcome Wipe(QChar letter, const Settings& s) {
             // A large file cut short keeps what its first overwrite wrote:
             // the drive is full now, and the rest goes in small files.
             if (size > unit) {
-                tail = true;
+                tail = std::max<qint64>(size / 2 / unit * unit, unit);
+                continue;
+            }
+            // One block refused: once more, now that what was refused
+            // before has reached the disk (counts of free blocks lag).
+            if (!lastTry) {
+                lastTry = true;
+                tail = unit;
                 continue;
             }
             platform::DiskSpace full;
@@ -346,6 +358,7 @@ Outcome Wipe(QChar letter, const Settings& s) {
             out.status = Status::ReadBackFailed;
             break;
         }
+        if (size <= unit) lastTry = false;
         if (blind) {
             // The drive took a block while it said it had none for us: the
             // administrator's reserve, when that is what is left, is ours to
