@@ -168,6 +168,9 @@ class frmMain : public QWidget, public MainState {
     QString WipeOutcome(QChar letter, const FreeSpace::Outcome& outcome) const;
     // "1.20 Gb of 3.40 Gb written, 85.3 MB/sec., about 2 minutes left".
     static QString WipeProgressText(const FreeSpace::Progress& progress, float measuredSpeed);
+    // The label column while a wipe runs (its words, the bar, the progress
+    // and Stop), or back to the selection.
+    void ShowWipeRunning(QChar letter, bool running);
     // A start after a wipe that did not end removes its folder and says so.
     void RemoveWipeLeftovers();
 

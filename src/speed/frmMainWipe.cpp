@@ -208,26 +208,9 @@ void frmMain::cmdWipeFreeSpace_MouseUp() {
     if (MsgBox(WipeQuestion(letter, space.freeToCaller), vbOKCancel | vbQuestion | vbDefaultButton2, title) != vbOK)
         return;
 
-    // The run: its words at the top of the label column, the bar, how far
-    // it is and Stop below them.
     SaveSelectionCaptions();
-    HideSelectionLabels();
     const bool topShown = lblTopLevelFolder->isVisible();
-    lblTopLevelFolder->setVisible(false);
-    PlaceFolderPurgeLabels(true);
-    SetCaption(lblLargePurgeMessage, Text(408).arg(QString(letter) + QLatin1Char(':')));
-    const int left = LeftTw(lblLargePurgeMessage);
-    const int top = TopTw(lblLargePurgeMessage) + std::max(HeightTw(lblLargePurgeMessage), 240) + 240;
-    PlaceTw(pgbProgress, left, top, 4000, 240);
-    PlaceTw(lblProgress, left, top + 320, 7800, 280);
-    const QSize stop = cmdStopWipe->sizeHint();
-    cmdStopWipe->setGeometry(pgbProgress->geometry().right() + tw(240),
-                             pgbProgress->geometry().center().y() - stop.height() / 2,
-                             std::max(stop.width(), tw(1100)), stop.height());
-    pgbProgress->setValue(0);
-    SetCaption(lblProgress, QString());
-    for (QWidget* w : std::initializer_list<QWidget*>{pgbProgress, lblProgress, cmdStopWipe}) w->setVisible(true);
-    cmdStopWipe->setFocus();
+    ShowWipeRunning(letter, true);
     const float speed = sngDrivePurgeSpeed[size_t(DriveIndex(letter))];
     QTimer timer;
     timer.setInterval(100);
@@ -251,14 +234,42 @@ void frmMain::cmdWipeFreeSpace_MouseUp() {
     blnStop = false;
     timer.stop();
 
-    for (QWidget* w : std::initializer_list<QWidget*>{pgbProgress, lblProgress, cmdStopWipe}) w->setVisible(false);
-    SetCaption(lblLargePurgeMessage, QString());
-    PlaceFolderPurgeLabels(false);
+    ShowWipeRunning(letter, false);
     lblTopLevelFolder->setVisible(topShown);
     ShowSelectionLabels();
     if (blnEnding) return;
     const bool fine = outcome.status == FreeSpace::Status::Wiped || outcome.status == FreeSpace::Status::Stopped;
     MsgBox(WipeOutcome(letter, outcome), vbOKOnly | (fine && outcome.removedAll ? vbInformation : vbExclamation), title);
+}
+
+void frmMain::ShowWipeRunning(QChar letter, bool running) {
+    if (!running) {
+        for (QWidget* w : std::initializer_list<QWidget*>{pgbProgress, lblProgress, cmdStopWipe}) w->setVisible(false);
+        lblDateRestriction->setVisible(true);
+        SetCaption(lblLargePurgeMessage, QString());
+        PlaceFolderPurgeLabels(false);
+        return;
+    }
+    // Its words at the top of the label column; the bar, how far it is and
+    // Stop below them.
+    // The selection makes room, the date restriction with it.
+    HideSelectionLabels();
+    lblTopLevelFolder->setVisible(false);
+    lblDateRestriction->setVisible(false);
+    PlaceFolderPurgeLabels(true);
+    SetCaption(lblLargePurgeMessage, Text(408).arg(QString(letter.toUpper()) + QLatin1Char(':')));
+    const int left = LeftTw(lblLargePurgeMessage);
+    const int top = TopTw(lblLargePurgeMessage) + std::max(HeightTw(lblLargePurgeMessage), 240) + 240;
+    PlaceTw(pgbProgress, left, top, 4000, 240);
+    PlaceTw(lblProgress, left, top + 320, 7800, 280);
+    const QSize stop = cmdStopWipe->sizeHint();
+    cmdStopWipe->setGeometry(pgbProgress->geometry().right() + tw(240),
+                             pgbProgress->geometry().center().y() - stop.height() / 2,
+                             std::max(stop.width(), tw(1100)), stop.height());
+    pgbProgress->setValue(0);
+    SetCaption(lblProgress, QString());
+    for (QWidget* w : std::initializer_list<QWidget*>{pgbProgress, lblProgress, cmdStopWipe}) w->setVisible(true);
+    cmdStopWipe->setFocus();
 }
 
 void frmMain::RemoveWipeLeftovers() {

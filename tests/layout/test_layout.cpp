@@ -114,6 +114,25 @@ TEST_F(LayoutTest, MainWindowWithEachKindOfSelection) {
     form->cmdSpecifyFiles_MouseUp();
 }
 
+// A wipe of free space in its course: its words, the bar with its figures
+// and Stop in the label column; then the selection as it was.
+TEST_F(LayoutTest, MainWindowWhileAWipeRuns) {
+    Select(drive.path(QStringLiteral("docs\\")), QStringLiteral("*.*"), true);
+    form->ShowWipeRunning(QLatin1Char('T'), true);
+    FreeSpace::Progress p;
+    p.written = qint64(700) << 30;
+    p.toWrite = double(qint64(1900) << 30);
+    p.seconds = 4000;
+    SetCaption(form->lblProgress, frmMain::WipeProgressText(p, 0));
+    EXPECT_TRUE(form->cmdStopWipe->isVisible());
+    EXPECT_EQ(form->cmdStopWipe->text(), QStringLiteral("Stop"));
+    ExpectTidy(form.get(), "a wipe running");
+    form->ShowWipeRunning(QLatin1Char('T'), false);
+    form->ShowSelectionLabels();
+    EXPECT_FALSE(form->cmdStopWipe->isVisible());
+    ExpectTidy(form.get(), "after a wipe");
+}
+
 // The setup frame and the save choices take the label column's place, not
 // the buttons'.
 TEST_F(LayoutTest, MainWindowWithTheSetupFrame) {

@@ -176,8 +176,9 @@ TEST_F(FreeSpaceTest, FillsEveryBlockSmallFilesLastAndRemovesEverything) {
         EXPECT_DOUBLE_EQ(o.unreached, 0);
         EXPECT_TRUE(o.removedAll);
         EXPECT_EQ(o.folder, QStringLiteral("T:\\_vq_wipe1"));
-        // Each overwrite flushed; the last file is the one the drive refused.
-        EXPECT_GE(os.flushes, (o.files - 1) * c.overwrites);
+        // Each overwrite flushed; the last two files are the block the drive
+        // refused and the one more try.
+        EXPECT_GE(os.flushes, (o.files - 2) * c.overwrites);
         // The first dummy files are the largest; from where the room ran
         // short each is at most the one before; the drive was found full
         // by a write of one block.

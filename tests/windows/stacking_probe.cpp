@@ -269,6 +269,26 @@ void Gallery(frmMain& main, const QString& out) {
     SetCaption(main.lblPurgeFoldersMessage, QString());
     main.PlaceFolderPurgeLabels(false);
     main.ShowSelectionLabels();
+
+    // A wipe of free space in its course, and its question.
+    main.ShowWipeRunning(main.strDirPath.at(0), true);
+    FreeSpace::Progress wipe;
+    wipe.written = qint64(3) << 30;
+    wipe.toWrite = double(qint64(40) << 30);
+    wipe.seconds = 30;
+    main.pgbProgress->setValue(7);
+    SetCaption(main.lblProgress, frmMain::WipeProgressText(wipe, 0));
+    save(QStringLiteral("main-wipe-running"));
+    main.ShowWipeRunning(main.strDirPath.at(0), false);
+    main.ShowSelectionLabels();
+    QTimer::singleShot(300, &main, [&]() {
+        if (auto* box = WaitForModal<QMessageBox>()) {
+            save(QStringLiteral("box-wipe-question"));
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    MsgBox(main.WipeQuestion(main.strDirPath.at(0), 40.0 * (qint64(1) << 30)), vbOKCancel | vbQuestion | vbDefaultButton2,
+           main.cmdWipeFreeSpace->text());
 }
 
 } // namespace
