@@ -600,10 +600,15 @@ TEST_P(ForensicTest, WipingTheFreeSpaceLeavesNoMarkerOfWhatWasRemoved) {
     EXPECT_GT(plain.first, 0) << "the scan finds what a plain removal leaves";
     // ext4 now and then keeps a block of its small-file preallocation back
     // from the last one-block files and frees it after: at most that.
-    if (QLatin1String(fs.name) == QLatin1String("ext4")) EXPECT_LE(qint64(wiped.first) * kRecord, 2 * cluster);
-    else EXPECT_EQ(wiped.first, 0);
+    if (QLatin1String(fs.name) == QLatin1String("ext4")) {
+        EXPECT_LE(qint64(wiped.first) * kRecord, 2 * cluster);
+    } else {
+        EXPECT_EQ(wiped.first, 0);
+    }
     // fusefat gives its count of free clusters back late under load: printed only.
-    if (!fuse) EXPECT_NEAR(after, before, double(8 * cluster));
+    if (!fuse) {
+        EXPECT_NEAR(after, before, double(8 * cluster));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
