@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "purge/ClusterSize.h"
 #include "purge/FilePurge.h"
+#include "purge/FolderNames.h"
 #include "purge/PurgeVerdict.h"
 #include "purge/frmTypeOfPurge.h"
 #include "support/Descent.h"
@@ -212,7 +213,8 @@ class frmReport::PurgeWalk : public Descent::Visitor {
         // Removed only when it is still the folder listed and holds nothing
         // at all at this moment; never a Recycle Bin or the trash's own.
         int error = 0;
-        if (Options().blnDeleteEmptyFolders && mayRemove && !bins_.Kept(sub) && d.RemoveFolder(sub, error)) {
+        const bool remove = Options().blnDeleteEmptyFolders && mayRemove && !bins_.Kept(sub);
+        if (names_.Back(d.Depth(), d.Folder(), sub, d.PathOf(sub), remove, error)) {
             ++r_.intNumFoldersRemoved;
             if (!recycle_ && !r_.blnReportBufferFull)
                 r_.AddToBox(kCrLf + QStringLiteral("Folder ") + Shown(d.PathOf(sub)) + QStringLiteral(" removed.") +
@@ -229,6 +231,9 @@ class frmReport::PurgeWalk : public Descent::Visitor {
     bool AskOtherNames(const QString& strCurrentFile, qint64 links, qint16& intResult);
     // Purges one file that passed every check; true when it was purged.
     bool PurgeOne(platform::HeldFile& held, qint64 length, qint16& intResult);
+    // The matching files that go without a question asked first: their
+    // names are hidden together before the first of them is overwritten.
+    std::vector<char> Certain(const Descent& d, const std::vector<char>& matches, bool inBin) const;
 
     frmReport& r_;
     QString spec_;
@@ -238,7 +243,26 @@ class frmReport::PurgeWalk : public Descent::Visitor {
     QChar letter_;
     double threshold_ = 0;
     qint32 blockSize_ = 0;
+    WalkNames names_;
 };
+
+std::vector<char> frmReport::PurgeWalk::Certain(const Descent& d, const std::vector<char>& matches,
+                                                bool inBin) const {
+    const PurgeOptions& o = Options();
+    const QList<platform::Entry>& files = d.Listing().files;
+    std::vector<char> certain(size_t(files.size()));
+    if (singleFile_ || o.blnDoNotDeletePurgedFiles || (o.blnConfirmFiles && !r_.blnPurgeRemainingFiles))
+        return certain;
+    const bool otherNames = !recycle_ && FileOps::OtherNamesPermission() == FileOps::PermissionAllowed;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (!matches[size_t(i)]) continue;
+        const platform::Entry& file = files[i];
+        qint16 exclusion = FileOps::ExcludedFile(d.PathOf(file), file.id, d.Folder().id, inBin);
+        if (o.blnOKToPurgeSensitiveFiles && exclusion == FileOps::SensitiveAsk) exclusion = FileOps::MayBePurged;
+        certain[size_t(i)] = exclusion == FileOps::MayBePurged && (file.links == 1 || otherNames);
+    }
+    return certain;
+}
 
 bool frmReport::PurgeWalk::AskSensitive(const QString& strCurrentFile, const QString& extension, qint16& intResult) {
     const QChar first = extension.isEmpty() ? QChar() : extension.at(0);
@@ -337,6 +361,7 @@ Descent::Action frmReport::PurgeWalk::Files(Descent& d) {
     r_.setWindowTitle(Shown(d.Depth() == 0 ? path : WithoutBackslash(path)));
     if (d.Depth() > 0) r_.strNextDirPath = WithoutBackslash(path);
     const bool inBin = bins_.Enter(d);
+    FolderNames& names = names_.Enter(d.Depth());
 
     const QList<platform::Entry>& files = d.Listing().files;
     std::vector<char> matches(size_t(files.size()));
@@ -347,6 +372,7 @@ Descent::Action frmReport::PurgeWalk::Files(Descent& d) {
     }
     m.intNumFiles = count;
     if (count < 1) return m.blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
+    names.Hide(d.Folder(), d.Listing(), Certain(d, matches, inBin), {});
 
     bool folderLineOpen = false;
     if (!recycle_) {
