@@ -325,6 +325,11 @@ class Platform {
     // Makes an empty regular file of that name in the held folder, never
     // over an existing name (EEXIST), and tells its identity.
     virtual bool makeJunkEntry(const HeldFolder& folder, const QByteArray& name, FileId& id, int& error) = 0;
+    // Gives the junk file made under `existing` (id) one more name, never
+    // over an existing name (EEXIST); EPERM or EMLINK where the file system
+    // has no more names for it.
+    virtual bool linkJunkEntry(const HeldFolder& folder, const QByteArray& existing, const FileId& id,
+                               const QByteArray& name, int& error) = 0;
     // Removes what makeJunkEntry made, only while the name is still that file.
     virtual bool removeJunkEntry(const HeldFolder& folder, const QByteArray& name, const FileId& id, int& error) = 0;
     // How much room the folder takes: its size where the file system tells

@@ -68,6 +68,8 @@ class PosixPlatform : public Platform {
     bool duplicateFolder(const HeldFolder& folder, HeldFolder& out) override;
     bool renameListed(const HeldFolder& folder, const Entry& entry, const QByteArray& newName, int& error) override;
     bool makeJunkEntry(const HeldFolder& folder, const QByteArray& name, FileId& id, int& error) override;
+    bool linkJunkEntry(const HeldFolder& folder, const QByteArray& existing, const FileId& id, const QByteArray& name,
+                       int& error) override;
     bool removeJunkEntry(const HeldFolder& folder, const QByteArray& name, const FileId& id, int& error) override;
     qint64 folderFootprint(const HeldFolder& folder) const override;
     FolderFacts folderFacts(const HeldFolder& folder) const override;

@@ -357,6 +357,17 @@ bool PosixPlatform::makeJunkEntry(const HeldFolder& folder, const QByteArray& na
     return true;
 }
 
+bool PosixPlatform::linkJunkEntry(const HeldFolder& folder, const QByteArray& existing, const FileId& id,
+                                  const QByteArray& name, int& error) {
+    error = 0;
+    struct statx sx {};
+    if (!folder.held() || name.isEmpty() || name.contains('/')) error = EINVAL;
+    else if (!statEntry(folder.fd, existing.constData(), sx)) error = errno;
+    else if (!S_ISREG(sx.stx_mode) || !sameId(idOf(sx), id)) error = ESTALE;
+    else if (::linkat(folder.fd, existing.constData(), folder.fd, name.constData(), 0) != 0) error = errno;
+    return error == 0;
+}
+
 bool PosixPlatform::removeJunkEntry(const HeldFolder& folder, const QByteArray& name, const FileId& id, int& error) {
     error = 0;
     struct statx sx {};

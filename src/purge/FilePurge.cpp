@@ -150,6 +150,8 @@ const QByteArray& PatternBlock(qint16 intPatternCode) {
 
 qint64 WorkingFileLength() { return lngWorkingFileLength; }
 
+void ResetFlushSegmentForTests() { flushSegmentBytes = kMinFlushSegment; }
+
 void SeedRandomForTests(qint64 seed) {
     testSeed = seed;
     if (seed >= 0) generator().seed(static_cast<quint64>(seed));

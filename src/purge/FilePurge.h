@@ -135,5 +135,8 @@ qint64 WorkingFileLength();
 // Tests: a seed >= 0 makes every later OverwriteFile seed the generator
 // with it (and seeds it now); a negative seed returns to the clock.
 void SeedRandomForTests(qint64 seed);
+// Tests: the flush segment starts again from its smallest size, whatever
+// the flushes of earlier tests taught it.
+void ResetFlushSegmentForTests();
 
 } // namespace FilePurge

@@ -1,6 +1,7 @@
 #include "purge/FolderNames.h"
 
 #include "purge/FileProc.h"
+#include "support/Seams.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -119,6 +120,7 @@ void FolderNames::Hide(const platform::HeldFolder& folder, platform::Listing& li
     platform::Platform& os = platform::current();
     int longest = 0;
     const auto hide = [&](platform::Entry& e) {
+        DoEventsThrottled();
         if (!e.id.valid || e.mountPoint || !e.ownNative.isEmpty()) return;
         const QByteArray own = NativeOf(e);
         const int length = WholeEntryLength(facts_.entries, int(own.size()), facts_.longestName);
@@ -157,7 +159,13 @@ void FolderNames::FillWith(int longestFreed, bool everyBlock, std::vector<Junk>&
     const qint64 blocks = std::max<qint64>(1, start / std::max<qint64>(facts_.blockSize, 512));
     const qint64 cap = std::min<qint64>(blocks * kJunkPerBlock + kJunkBeside, 1000000);
     junkMade_ = 0;
-    const std::vector<int> lengths = FillLengths(facts_.entries, longestFreed, facts_.longestName);
+    // A hashed folder's old names stand mostly in the ends of its blocks,
+    // left there when a block was split: long entries cover them with few
+    // names. Elsewhere the freed entries of the names themselves are what
+    // must be covered, and entries of their size fit them best.
+    const bool wide = hashed && everyBlock;
+    const std::vector<int> lengths =
+        FillLengths(facts_.entries, wide ? facts_.longestName : longestFreed, facts_.longestName);
     for (size_t k = 0; k < lengths.size(); ++k) {
         // Where names are placed by their hash, a new name finds the room of
         // one block only: the first length goes on until the folder has grown
@@ -166,11 +174,21 @@ void FolderNames::FillWith(int longestFreed, bool everyBlock, std::vector<Junk>&
         qint64 grown = 0;
         int clashes = 0;
         while (grown < need && junkMade_ < cap) {
+            DoEventsThrottled();
             const qint64 before = os.folderFootprint(folder_);
             const QByteArray name = JunkName(lengths[k]);
             platform::FileId id;
             int error = 0;
-            if (!os.makeJunkEntry(folder_, name, id, error)) {
+            // Further names of the first junk file cost less than new files;
+            // where the file system has no such names, new files.
+            bool made = false;
+            if (!junk.empty() && linksWork_) {
+                made = os.linkJunkEntry(folder_, junk.front().name, junk.front().id, name, error);
+                if (made) id = junk.front().id;
+                else if (error == EPERM || error == EMLINK || error == ENOTSUP || error == ENOSYS) linksWork_ = false;
+            }
+            if (!made && (junk.empty() || !linksWork_)) made = os.makeJunkEntry(folder_, name, id, error);
+            if (!made) {
                 if (error == EEXIST && ++clashes < kNameTries) continue;
                 return; // no room, no right, or no junk name left: what is made is made
             }
@@ -194,6 +212,7 @@ void FolderNames::Fill(int longestFreed, bool everyBlock) {
     FillWith(longestFreed, everyBlock, junk);
     platform::Platform& os = platform::current();
     for (const Junk& j : junk) {
+        DoEventsThrottled();
         int error = 0;
         os.removeJunkEntry(folder_, j.name, j.id, error);
     }
@@ -258,6 +277,7 @@ void FolderNames::Finish() {
     platform::Platform& os = platform::current();
     // What stays gets its own name back; what is gone is gone (ESTALE).
     for (const Hidden& h : hidden_) {
+        DoEventsThrottled();
         platform::Entry e;
         e.native = h.junk;
         e.id = h.id;

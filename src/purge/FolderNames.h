@@ -102,6 +102,7 @@ class FolderNames {
     FolderNames* above_ = nullptr; // the folder above in a walk (WalkNames)
     friend class WalkNames;
     int junkMade_ = 0;
+    bool linksWork_ = true; // junk entries can be further names of one file
     std::vector<Hidden> hidden_;
 };
 

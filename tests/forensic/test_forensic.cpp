@@ -553,7 +553,9 @@ TEST_P(ForensicTest, PurgedFilesAndFoldersLeaveNoMarkerAndNoName) {
         // name; and outside the journal none stands at all, but where the
         // file system frees blocks with what they held before the purge.
         EXPECT_EQ(purged.written, 0);
-        if (journalKnown && !fs.freesUnwritten) EXPECT_EQ(purged.outside, 0);
+        if (journalKnown && !fs.freesUnwritten) {
+            EXPECT_EQ(purged.outside, 0);
+        }
     } else {
         // What stays is recorded above; the user was told it would.
         EXPECT_TRUE(verdict.contains(PurgeVerdict::Text(PurgeVerdict::Sentence::CopyOnWrite))) << verdict.toStdString();
