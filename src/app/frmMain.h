@@ -148,6 +148,15 @@ class frmMain : public QWidget, public MainState {
     void ListSelection();
     void PurgeSelection();
     void cmdReportScreen_MouseUp();
+    // The counting walk before the purge question (how many files it speaks
+    // of, up to 1001), its totals kept for the run's progress.
+    void CountForPurgeQuestion(const std::function<void()>& countingWalk);
+    // The purge confirmation, placed under "Purge files"; false (said in a
+    // box) when the user cancels.
+    bool ConfirmPurge();
+    // The confirmed purge of the selection (or of these files, spec empty)
+    // in the report window.
+    void RunPurge(const QString& strSpec);
 
     // "Test purge speed" (frmMainSpeed.cpp): three runs on a drive, the
     // result in words, the speed kept per drive for the next start.
