@@ -116,6 +116,22 @@ struct Chosen {
     }
 };
 
+// Which files of the current folder a walk takes: the chosen ones of
+// "these files" at its top, and those the specification and the date
+// restriction select; their count.
+qint64 MatchFiles(const Descent& d, const QString& spec, Chosen* chosen, std::vector<char>& matches) {
+    const QList<platform::Entry>& files = d.Listing().files;
+    matches.assign(size_t(files.size()), 0);
+    qint64 count = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        matches[size_t(i)] = (!chosen || chosen->Takes(d, files[i])) &&
+                             Selection::SatisfiesFilespecAndDateRestriction(files[i], spec, false);
+        if (i % 256 == 255) DoEventsThrottled(); // a large folder lets events through
+        if (matches[size_t(i)]) ++count;
+    }
+    return count;
+}
+
 // Subfolders are walked for "these files" below its top, else as the
 // selection says.
 Descent::Action AfterFiles(const Chosen* chosen) {
@@ -137,14 +153,8 @@ class frmReport::ListingWalk : public Descent::Visitor {
         MainState& m = Main();
         if (d.Depth() > 0) r_.strNextDirPath = WithoutBackslash(d.Path());
         const QList<platform::Entry>& files = d.Listing().files;
-        std::vector<char> matches(size_t(files.size()));
-        qint64 count = 0;
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            matches[size_t(i)] = (!chosen_ || chosen_->Takes(d, files[i])) &&
-                                 Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
-            if (i % 256 == 255) DoEventsThrottled(); // a large folder lets events through
-            if (matches[size_t(i)]) ++count;
-        }
+        std::vector<char> matches;
+        const qint64 count = MatchFiles(d, spec_, chosen_, matches);
         m.intNumFiles = count;
 
         if (count >= 1 && !counting_) {
@@ -425,14 +435,8 @@ Descent::Action frmReport::PurgeWalk::Files(Descent& d) {
     const bool inBin = bins_.Enter(d);
 
     const QList<platform::Entry>& files = d.Listing().files;
-    std::vector<char> matches(size_t(files.size()));
-    qint64 count = 0;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        matches[size_t(i)] = (!chosen_ || chosen_->Takes(d, files[i])) &&
-                             Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
-        if (i % 256 == 255) DoEventsThrottled(); // a large folder lets events through
-        if (matches[size_t(i)]) ++count;
-    }
+    std::vector<char> matches;
+    const qint64 count = MatchFiles(d, spec_, chosen_, matches);
     m.intNumFiles = count;
     if (count < 1) return AfterFiles(chosen_);
 
