@@ -15,7 +15,7 @@
 # drive's root as the walk reaches it (who goes first alternates). The report
 # window, which the walk counts in and which is made once per run of the
 # program, is made before the clock starts; folder_purge prints its time.
-# Goal: folder purge files/s >= 0.9 of the engine alone.
+# Goal: folder purge files/s >= 0.95 of the engine alone.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -61,7 +61,7 @@ for place in disk shm; do
     printf "   %-40s %8s files/s   ratio %s   (longest event gap %s ms)\n" \
         "folder purge, counting and purging" "$fps_folders" "$(calc "$fps_folders / $fps_engine" 2)" \
         "$(echo "${gaps[*]}" | maximum)"
-    goal "folder purge files/s >= 0.9 of the engine alone" "$fps_folders >= 0.9 * $fps_engine"
+    goal "folder purge files/s >= 0.95 of the engine alone" "$fps_folders >= 0.95 * $fps_engine"
 done
 echo
 echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -97,6 +97,19 @@ int main(int argc, char** argv) {
     r.blnListFiles = !r.blnPurgeFiles;
     r.blnDisplayFileNames = false;
     r.blnDisplayFolderNames = !dots;
+    if (r.blnPurgeFiles) {
+        // As the program does before it asks: the counting walk, whose count
+        // the run's progress takes (untimed, like the question after it).
+        r.blnPurgeFiles = false;
+        r.intStopAt = 0;
+        r.lngNumFilesProcessed = 0;
+        r.dblTotalBytesPurged = 0;
+        r.ListFilesRecursive(form.strDirPath, form.strFilespec);
+        r.lngExpectedFiles = r.lngNumFilesProcessed;
+        r.dblExpectedBytes = r.dblTotalBytesPurged;
+        r.blnPurgeFiles = true;
+        r.strNextDirPath = form.strDirPath; // the walk left the last folder it counted there
+    }
     QCoreApplication::processEvents();
     const long idleKib = PeakRssKib();
 
@@ -117,6 +130,7 @@ int main(int argc, char** argv) {
     const long long files = r.lngNumFilesProcessed;
     const long long purged = r.lngNumFilesPurged;
     const qsizetype reportChars = r.ReportText().size();
+    if (qEnvironmentVariableIsSet("REPORT_RUN_SHOW")) std::fprintf(stderr, "%s\n", qPrintable(r.ReportText()));
     std::printf("%s: files %lld, purged %lld, report %lld characters, %.3f s, %.1f files/s\n", qPrintable(mode), files,
                 purged, static_cast<long long>(reportChars), seconds, seconds > 0 ? double(files) / seconds : 0.0);
     std::printf("event passes %lld, longest gap %.1f ms, peak RSS idle %ld KiB, after the run %ld KiB\n",

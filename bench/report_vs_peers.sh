@@ -16,7 +16,7 @@
 #   listing: LIST_FOLDERS x LIST_FILES_PER_FOLDER files, subfolders on,
 #     folder names shown, then with dots; against
 #     `find DIR -type f -printf '%s %TY\n' > /dev/null` on the same tree.
-# Goals: purge files/s >= 0.9 of the engine alone; listing <= 2 x find;
+# Goals: purge files/s >= 0.95 of the engine alone; listing <= 1.5 x find;
 # peak memory <= 64 MiB above the program idle; longest event gap <= 50 ms
 # on /dev/shm (shown for the disk too).
 set -euo pipefail
@@ -82,7 +82,7 @@ for place in disk shm; do
     printf "   %-40s %8s files/s   ratio %s   (longest event gap %s ms, memory above idle %s KiB)\n" \
         "report window, file names in the report" "$fps_report" "$(calc "$fps_report / $fps_engine" 2)" \
         "$(echo "${gaps[*]}" | maximum)" "$(echo "${growth[*]}" | maximum)"
-    goal "purge files/s >= 0.9 of the engine alone" "$fps_report >= 0.9 * $fps_engine"
+    goal "purge files/s >= 0.95 of the engine alone" "$fps_report >= 0.95 * $fps_engine"
     [[ $place == shm ]] && goal "event gap <= 50 ms" "$(echo "${gaps[*]}" | maximum) <= 50"
     goal "memory <= 64 MiB above idle" "$(echo "${growth[*]}" | maximum) <= 65536"
 
@@ -105,8 +105,8 @@ for place in disk shm; do
     printf "   %-40s %8s s   ratio %s   (longest event gap %s ms, memory above idle %s KiB)\n" \
         "report window, one dot per folder" "$md_dots" "$(calc "$md_dots / $md_find" 2)" \
         "$(echo "${lgaps[*]}" | maximum)" "$(echo "${lgrowth[*]}" | maximum)"
-    goal "listing with folder names <= 2 x find" "$md_names <= 2 * $md_find"
-    goal "listing with dots <= 2 x find" "$md_dots <= 2 * $md_find"
+    goal "listing with folder names <= 1.5 x find" "$md_names <= 1.5 * $md_find"
+    goal "listing with dots <= 1.5 x find" "$md_dots <= 1.5 * $md_find"
     [[ $place == shm ]] && goal "event gap <= 50 ms" "$(echo "${lgaps[*]}" | maximum) <= 50"
     goal "memory <= 64 MiB above idle" "$(echo "${lgrowth[*]}" | maximum) <= 65536"
 done

@@ -5,10 +5,12 @@ set(CPACK_PACKAGE_NAME veldrane)
 set(CPACK_PACKAGE_VENDOR "Quorlane Works")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Destroy files beyond recovery")
+# Lines of at most 80 characters, as dpkg shows them.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Veldrane overwrites each selected file in place, whole cluster by whole cluster, with one of three\
- overwrite sequences and a chosen number of passes, flushes every overwrite to the disk and then\
- deletes the file. It lists the files first with an estimate of the time a purge takes.")
+  "Veldrane overwrites each selected file in place, whole cluster by whole\n\
+cluster, with one of three overwrite sequences and a chosen number of passes,\n\
+flushes every overwrite to the disk and then deletes the file. It lists the\n\
+files first with an estimate of the time a purge takes.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The debugging symbols stay in the build; the package carries the program.
@@ -30,6 +32,6 @@ if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VELDRANE_RUNTIME_PLUGINS}")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, ${VELDRANE_RUNTIME_PLUGINS}")
+    "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6network6 (>= 6.4), libqt6core6 (>= 6.4), libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, ${VELDRANE_RUNTIME_PLUGINS}")
 endif()
 include(CPack)

@@ -6,12 +6,13 @@
 # libglib2.0-bin (gio) fills the desktop's trash as a file manager does;
 # dpkg-dev and file make the Debian package (dpkg-shlibdeps), appstream checks
 # its metainfo; the mkfs tools and fusefat serve the forensic test on
-# file-system images; strace shows the setup save flushing before its rename.
+# file-system images; strace shows the setup save flushing before its rename;
+# desktop-file-utils checks the desktop entry and the file managers' actions.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev googletest fonts-dejavu-core xvfb xauth x11-utils openbox
           util-linux mount passwd libglib2.0-bin dpkg-dev file appstream
-          e2fsprogs xfsprogs btrfs-progs dosfstools fusefat strace)
+          e2fsprogs xfsprogs btrfs-progs dosfstools fusefat strace desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

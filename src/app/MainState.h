@@ -37,14 +37,24 @@ struct MainState {
     bool blnAntiMalwareWarning = true;
     bool blnIgnoreMouseUp = false;
     bool blnBusy = false; // an operation is running; selection commands do nothing
+    // Quit or a close came while an operation ran: it stops after the
+    // current file, asking nothing more, and then the program ends.
+    bool blnEnding = false;
     QString strNextRunSetupFile;
     QString strNotSpecified;
+
+    // "These files": files and folders chosen outside the program (a file
+    // manager, the command line), as drive paths spelled as on the disk, a
+    // folder's ending in "\" (src/selection/TheseFiles.h). While it is the
+    // selection, strDirPath holds the folder they lie in and strFilespec is
+    // empty; any other choice of files ends it.
+    QStringList strTheseFiles;
 
     // Folder purge selection.
     QString strTopFolder;
     QString strLastTopFolder;
     QStringList strSelectedFolders;
-    qint16 intNumSelectedFolders = 0;
+    qint64 intNumSelectedFolders = 0; // a folder may hold more subfolders than 16 bits count
 
     // Per-drive tables, index 0 to 25 for drives A to Z.
     std::array<qint32, 26> lngDriveClusterSize{};

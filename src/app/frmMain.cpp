@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "purge/frmTypeOfPurge.h"
 #include "run/PurgeOptions.h"
+#include "run/frmReport.h"
 #include "selection/DatePr2.h"
 #include "support/FormUi.h"
 #include "support/Language.h"
@@ -62,6 +63,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
 
 frmMain::~frmMain() {
     qApp->removeEventFilter(this);
+    ReleaseOwnedWindows(this);
     if (&Main() == static_cast<MainState*>(this)) SetMain(nullptr);
 }
 
@@ -179,6 +181,16 @@ void frmMain::BuildControls() {
     lblOnlineDocumentation->setFont(link);
     lblOnlineDocumentation->setCursor(Qt::PointingHandCursor);
     lblQuorlaneWorks = MakeLabel(this, QStringLiteral("lblQuorlaneWorks"));
+    pgbProgress = new QProgressBar(this);
+    pgbProgress->setObjectName(QStringLiteral("pgbProgress"));
+    pgbProgress->setRange(0, 100);
+    pgbProgress->setTextVisible(false);
+    pgbProgress->setVisible(false);
+    lblProgress = MakeLabel(this, QStringLiteral("lblProgress"));
+    lblProgress->setVisible(false);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &frmMain::ShowRunProgress);
     lblQuorlaneWorks->setFont(link);
     lblQuorlaneWorks->setCursor(Qt::PointingHandCursor);
 
@@ -249,7 +261,70 @@ void frmMain::ArrangeMainWindow() {
     MoveTw(lblQuorlaneWorks, kFormWidth - 150 - WidthTw(lblQuorlaneWorks), TopTw(lblOnlineDocumentation));
     MoveTw(lblOnlineDocumentation, LeftTw(lblQuorlaneWorks) - 360 - WidthTw(lblOnlineDocumentation),
            TopTw(lblOnlineDocumentation));
-    setFixedSize(tw(kFormWidth), tw(kFrameTop + kFrameHeight + 420));
+    // The setup commands and the save choices open in the label column, level
+    // with "Setup", never over the buttons.
+    PlaceTw(fraSetup, kLabelLeft, kFrameTop + TopTw(cmdSetup) - 540, kLabelWidth, 1000);
+    PlaceTw(picSaveSetup, kLabelLeft, kFrameTop + TopTw(cmdSetup) - 210, WidthTw(picSaveSetup), HeightTw(picSaveSetup));
+    FitHeight();
+}
+
+void frmMain::StartRunProgress(qint64 totalFiles, double totalBytes, QChar drive,
+                               std::function<qint64()> filesDone) {
+    progressFilesDone_ = std::move(filesDone);
+    progress_.Start(totalFiles, totalBytes, drive, frmTypeOfPurge::instance().GetNumOverwrites());
+    // A row of its own under the run's labels.
+    const int top = TopTw(lblPurgeFoldersMessage) + std::max(HeightTw(lblPurgeFoldersMessage), 240) + 720;
+    PlaceTw(pgbProgress, kLabelLeft, top, 2400, 200);
+    PlaceTw(lblProgress, kLabelLeft, top + 260, kLabelWidth, 280);
+    pgbProgress->setValue(0);
+    pgbProgress->setVisible(true);
+    lblProgress->setVisible(true);
+    ShowRunProgress();
+    progressTimer_->start();
+}
+
+void frmMain::ShowRunProgress() {
+    if (!progress_.Started()) return;
+    progress_.SetFilesDone(progressFilesDone_ ? progressFilesDone_() : 0);
+    pgbProgress->setValue(progress_.Percent());
+    SetCaption(lblProgress, progress_.Text());
+}
+
+void frmMain::EndRunProgress() {
+    progressTimer_->stop();
+    progress_.Stop();
+    progressFilesDone_ = nullptr;
+    pgbProgress->setVisible(false);
+    lblProgress->setVisible(false);
+}
+
+void frmMain::FitHeight() {
+    // The column of labels may need more room than the buttons (the summary
+    // of a folder purge): the window grows down to it, and the row of links
+    // stays under everything.
+    int bottom = kFrameTop + kFrameHeight;
+    for (QLabel* l : {lblLargePurgeMessage, lblPurgeFoldersMessage, lblSubdirectories2, lblEstimatedTime})
+        if (l->isVisibleTo(this) && !l->text().isEmpty()) bottom = std::max(bottom, TopTw(l) + HeightTw(l));
+    const int row = bottom + 60;
+    if (TopTw(lblSetupFilename) != row) {
+        for (QLabel* l : {lblSetupFilename, lblOnlineDocumentation, lblQuorlaneWorks}) MoveTw(l, LeftTw(l), row);
+    }
+    const int height = tw(row + 360);
+    if (height != this->height()) setFixedSize(tw(kFormWidth), height);
+}
+
+void frmMain::PlaceFolderPurgeLabels(bool blnRunning) {
+    const int row0 = kFrameTop + TopTw(cmdSpecifyDirectory[1]);
+    if (blnRunning) {
+        // While the selection labels are hidden: the F10 instruction at the
+        // top, the progress on the free line below the date restriction.
+        MoveTw(lblLargePurgeMessage, kLabelLeft, row0 + 150);
+        MoveTw(lblPurgeFoldersMessage, kLabelLeft, TopTw(lblDateRestriction) + 270);
+    } else {
+        // The outcome stays in view under the selection once it is back.
+        MoveTw(lblLargePurgeMessage, kLabelLeft, kFrameTop + TopTw(cmdProcessFiles[2]) + 430);
+        MoveTw(lblPurgeFoldersMessage, kLabelLeft, kFrameTop + TopTw(cmdReportScreen) + 150);
+    }
 }
 
 bool frmMain::Startup() {
@@ -310,6 +385,7 @@ void frmMain::ResetToDefaults() {
     strDisplayCaption = Language::ProgramText(3);
     strNotSpecified = Language::ProgramText(4);
 
+    DropTheseFiles();
     strDirPath.clear();
     strFilespec.clear();
 
@@ -429,6 +505,7 @@ void frmMain::Clock2_Timer() {
 
 void frmMain::cmdClear_Click() {
     if (MsgBox(Language::ProgramText(50), vbYesNo | vbQuestion, cmdClear->text()) != vbYes) return;
+    DropTheseFiles();
     strDirPath.clear();
     strFilespec.clear();
     ShowFileSelection();
@@ -453,6 +530,25 @@ void frmMain::cmdTypeOfPurge_MouseUp() {
 void frmMain::cmdQuit_MouseUp() {
     if (ending_) return;
     ending_ = true;
+    if (blnBusy) {
+        // Never a run going on unseen: it stops after the current file, as
+        // the report window's Close stops it, and the program ends then.
+        blnEnding = true;
+        blnStop = true;
+        frmReport::instance().blnStop = true;
+        auto* whenIdle = new QTimer(this);
+        connect(whenIdle, &QTimer::timeout, this, [this, whenIdle]() {
+            if (blnBusy) return;
+            whenIdle->stop();
+            EndNow();
+        });
+        whenIdle->start(20);
+        return;
+    }
+    EndNow();
+}
+
+void frmMain::EndNow() {
     if (endHandler()) {
         endHandler()();
         return;
@@ -476,6 +572,9 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (HelpControlsEvent(watched, event)) return true;
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        (watched == lblLargePurgeMessage || watched == lblPurgeFoldersMessage) && blnStartupCompleted)
+        FitHeight();
     // The main window sees key-up before its controls: F10 asks a running
     // operation to stop.
     if (event->type() == QEvent::KeyRelease) {

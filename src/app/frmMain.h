@@ -3,14 +3,18 @@
 // the selection in a column of labels and ends the program.
 
 #include "app/MainState.h"
+#include "app/SingleInstance.h"
+#include "run/RunProgress.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <map>
 
 class frmMain : public QWidget, public MainState {
     Q_OBJECT
@@ -31,6 +35,7 @@ class frmMain : public QWidget, public MainState {
     void ShowDateRestriction(); // date restriction
     void ShowSubfolderChoice(); // the two subfolder labels
     void ShowTypeOfPurge();     // purge-type description
+    void ShowSingleFileHint();  // the hint while no file specification is chosen
 
     // A file dialog has just closed: ignore mouse-up on the main buttons for
     // one second.
@@ -41,6 +46,8 @@ class frmMain : public QWidget, public MainState {
     void cmdClear_Click();
     void cmdTypeOfPurge_MouseUp();
     void cmdQuit_MouseUp();
+    // Ends the program now (after Quit, once nothing runs).
+    void EndNow();
 
     // File selection: single file, file specification, date restriction
     // (frmMainSelection.cpp).
@@ -54,10 +61,44 @@ class frmMain : public QWidget, public MainState {
     // Checks that the selected folder can be read and is not empty.
     void CheckFolderContents(const QString& strSpec, bool& blnSuccess);
 
+    // One file chosen: checks it and makes it the single-file selection;
+    // false (the user told why) when it cannot be.
+    bool ChooseSingleFile(const QString& chosen, const QString& title);
+
+    // Paths from outside the program (frmMainPaths.cpp): the command line
+    // and what another start hands over. Each is found once, here; one that
+    // cannot be taken is named in one message and nothing is selected.
+    void TakePaths(const QList<QByteArray>& paths, const QByteArray& workingFolder);
+    // Another start handed over its paths: taken unless an operation runs
+    // or a window waits for an answer (then it says so, without waiting).
+    bool BusyForHandover() const;
+    void HandedOver(const SingleInstance::Handover& handover, bool busy);
+    // One folder from outside: all its files, subfolders as the setup has them.
+    void ChooseFolderFromOutside(const QString& folder);
+    // The first start offers a Nautilus script for the file manager's
+    // Scripts menu; false when nothing was asked.
+    bool OfferNautilusScript();
+    static QByteArray NautilusScriptPath();
+    static QByteArray NautilusScript(const QByteArray& program);
+
+    // "These files" (frmMainTheseFiles.cpp): several files and folders
+    // chosen at once, shown, listed and purged through the report window.
+    void ChooseTheseFiles(const QStringList& paths);
+    void DropTheseFiles();
+    void ShowTheseFiles();
+    void ProcessTheseFiles(int index);
+    void ListTheseFiles();
+    void PurgeTheseFiles();
+    // Saving a setup while "these files" is chosen: says that the setup
+    // keeps no selection; false when the user does not want it saved.
+    bool SaveWithoutTheseFiles(const QString& title);
+
     // Folders: ordinary folder, folders to purge, subfolder switch
     // (frmMainFolders.cpp).
     void cmdSpecifyDirectory_MouseUp(int index);
     void cmdSubdirectories_MouseUp();
+    // A folder in a Recycle Bin: the Recycle Bin purge takes it over.
+    void PurgeRecycleBinFolder(const QString& path);
     void SelectSubfolders(const QString& strTop, const QString& strCaption);
     // The selection labels make room while a folder command or the speed
     // test uses their place; showing them again restores the captions kept
@@ -73,6 +114,9 @@ class frmMain : public QWidget, public MainState {
     // (frmMainFolderWalk.cpp). With intSelectedFolders 1 only the subfolders
     // in strSelectedFolders (and everything below them) are walked.
     void PurgeFolders();
+    // Places the folder purge's two labels: for the run (the selection labels
+    // are hidden), or back home for its outcome.
+    void PlaceFolderPurgeLabels(bool blnRunning);
     void VQesPurgeRecursive2(const QString& strDirPath, qint16 intSelectedFolders, const QString& strCaption);
     bool blnCountingOnly = false;
     // Counts wide enough for any tree a disk can hold.
@@ -84,6 +128,18 @@ class frmMain : public QWidget, public MainState {
     // the user did not agree to purge.
     QStringList strFoldersMountedOn;
     qint64 lngFilesWithOtherNames = 0;
+    // The bytes the counting pass found, and the files the purge pass has
+    // gone through, for its progress.
+    double dblFolderPurgeBytes = 0;
+    qint64 lngFolderPurgeDone = 0;
+    // Shows how far a run of this window is, below its labels, every 100 ms:
+    // filesDone tells how many files it has gone through.
+    void StartRunProgress(qint64 totalFiles, double totalBytes, QChar drive, std::function<qint64()> filesDone);
+    void ShowRunProgress();
+    void EndRunProgress();
+    // Files purged whose own layout an overwrite in place falls short of,
+    // by note (PurgeVerdict::Sentence), for the outcome.
+    std::map<int, qint64> lngFileNotes;
 
     // Listing and purge of the selection through the report window
     // (frmMainRun.cpp).
@@ -92,6 +148,15 @@ class frmMain : public QWidget, public MainState {
     void ListSelection();
     void PurgeSelection();
     void cmdReportScreen_MouseUp();
+    // The counting walk before the purge question (how many files it speaks
+    // of, up to 1001), its totals kept for the run's progress.
+    void CountForPurgeQuestion(const std::function<void()>& countingWalk);
+    // The purge confirmation, placed under "Purge files"; false (said in a
+    // box) when the user cancels.
+    bool ConfirmPurge();
+    // The confirmed purge of the selection (or of these files, spec empty)
+    // in the report window.
+    void RunPurge(const QString& strSpec);
 
     // "Test purge speed" (frmMainSpeed.cpp): three runs on a drive, the
     // result in words, the speed kept per drive for the next start.
@@ -169,6 +234,9 @@ class frmMain : public QWidget, public MainState {
     QLabel* lblSetupFilename = nullptr;
     QLabel* lblOnlineDocumentation = nullptr;
     QLabel* lblQuorlaneWorks = nullptr;
+    // How far the folder purge or the Recycle Bin purge is, while it runs.
+    QProgressBar* pgbProgress = nullptr;
+    QLabel* lblProgress = nullptr;
     QTimer* Clock1 = nullptr;
     QTimer* Clock2 = nullptr;
 
@@ -201,10 +269,14 @@ class frmMain : public QWidget, public MainState {
     bool LabelIsDue(bool blnForce) const;
     void ShowFolderPurgeLabel(const QString& strText);
     void ShowFolderCountLabel();
-    bool SelectedForFolderPurge(const QString& strPath) const;
     qint64 lngFolderLabelShownAt = -1000;
+    RunProgress progress_;
+    QTimer* progressTimer_ = nullptr;
+    std::function<qint64()> progressFilesDone_;
     void BuildControls();
     void ArrangeMainWindow();
+    // As high as the buttons or the label column, whichever reaches lower.
+    void FitHeight();
     QPushButton* AddMenuButton(const QString& name, const QString& caption, int row, int column);
     // Connects a main button so its mouse-up runs action unless the guard is on.
     void OnMouseUp(QPushButton* button, std::function<void()> action);

@@ -12,6 +12,7 @@
 #include "purge/ClusterSize.h"
 #include "purge/FilePurge.h"
 #include "purge/FolderNames.h"
+#include "purge/PurgeVerdict.h"
 #include "purge/frmTypeOfPurge.h"
 #include "support/Descent.h"
 #include "run/FileOps.h"
@@ -21,6 +22,9 @@
 #include "support/StrProc.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSet>
+#include <algorithm>
 #include <QLocale>
 #include <cerrno>
 
@@ -37,16 +41,13 @@ QString WithoutBackslash(const QString& path) {
     return p;
 }
 
-// The walk's paths and the selected ones are spelled from the same top
-// folder and the names as listed: compared exactly, but for the drive letter.
-bool SamePath(const QString& a, const QString& b) {
-    return a.size() == b.size() && !a.isEmpty() && a.at(0).toUpper() == b.at(0).toUpper() &&
-           QStringView(a).mid(1) == QStringView(b).mid(1);
-}
-
-bool Below(const QString& path, const QString& folder) {
-    return path.size() > folder.size() + 1 && path.at(folder.size()) == QLatin1Char('\\') &&
-           SamePath(path.left(folder.size()), folder);
+// A selected folder as the walk looks it up: the drive letter in upper
+// case, the rest exactly as spelled (on this system "data" and "DATA" are
+// two folders, and "ab" is not "a"), no backslash at its end.
+QString SelectionKey(const QString& path) {
+    QString key = WithoutBackslash(path);
+    if (!key.isEmpty()) key[0] = key.at(0).toUpper();
+    return key;
 }
 
 qint64 MonotonicMs() {
@@ -75,7 +76,8 @@ QString frmMain::FolderPurgeProgress() const {
 }
 
 bool frmMain::ContinueFolderPurge(const QString& strCaption, const QString& strProgress) {
-    if (MsgBox(strProgress + kContinue, vbOKCancel, strCaption) == vbOK) {
+    // Quit or a close asked nothing more: the walk ends here.
+    if (!blnEnding && MsgBox(strProgress + kContinue, vbOKCancel, strCaption) == vbOK) {
         blnStop = false;
         return true;
     }
@@ -105,23 +107,13 @@ void frmMain::ShowFolderCountLabel() {
                QStringLiteral("Now counting number of files to purge:") + QLatin1Char(' ') + QString::number(shown));
 }
 
-// A subfolder is walked when it is a selected folder or lies below one; a
-// sibling whose name merely begins like a selected one is not, nor one whose
-// name differs only in case (on this system that is another folder).
-bool frmMain::SelectedForFolderPurge(const QString& strPath) const {
-    const QString path = WithoutBackslash(strPath);
-    for (qsizetype i = 0; i < qMin<qsizetype>(intNumSelectedFolders, strSelectedFolders.size()); ++i) {
-        const QString selected = WithoutBackslash(strSelectedFolders.at(i));
-        if (!selected.isEmpty() && (SamePath(path, selected) || Below(path, selected))) return true;
-    }
-    return false;
-}
-
 class frmMain::FolderWalk : public Descent::Visitor {
   public:
     FolderWalk(frmMain& main, qint16 intSelectedFolders, const QString& strCaption, const QString& topPath)
         : m_(main), selectedOnly_(intSelectedFolders == 1), caption_(strCaption), top_(topPath),
           bins_(platform::current().recycleBins(topPath.isEmpty() ? QChar() : topPath.at(0))) {
+        for (qsizetype i = 0; i < std::min<qsizetype>(m_.intNumSelectedFolders, m_.strSelectedFolders.size()); ++i)
+            selected_.insert(SelectionKey(m_.strSelectedFolders.at(i)));
         const frmTypeOfPurge& type = frmTypeOfPurge::instance();
         plan_.purgeType = type.GetPurgeType();
         plan_.passes = type.GetNumberOfPasses();
@@ -129,7 +121,10 @@ class frmMain::FolderWalk : public Descent::Visitor {
     }
 
     bool Wants(const Descent& d, const platform::Entry& sub) override {
-        if (selectedOnly_ && !m_.SelectedForFolderPurge(d.PathOf(sub))) return false;
+        // Below the top folder the walk is inside a selected folder already;
+        // the selected ones themselves are looked up in a set, as many as
+        // the user ticked.
+        if (selectedOnly_ && d.Depth() == 0 && !selected_.contains(SelectionKey(d.PathOf(sub)))) return false;
         // A Recycle Bin is no folder of the user's to purge whole.
         return !Contains(bins_.bins, sub.id);
     }
@@ -183,6 +178,7 @@ class frmMain::FolderWalk : public Descent::Visitor {
     bool selectedOnly_;
     QString caption_;
     QString top_;
+    QSet<QString> selected_;
     platform::RecycleBins bins_;
     FilePurge::PassPlan plan_;
     WalkNames names_;
@@ -209,6 +205,7 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
 
         if (m_.blnCountingOnly) {
             ++m_.lngFolderPurgeCount;
+            m_.dblFolderPurgeBytes += double(std::max<qint64>(file.size, 0));
             // Laying the label out costs more than counting ten files; the
             // count it must end on is shown once the walk is through.
             if (m_.lngFolderPurgeCount % 10 == 0 && m_.LabelIsDue(false)) m_.ShowFolderCountLabel();
@@ -216,6 +213,8 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
         }
 
         const QString path = d.PathOf(file);
+        // Gone through, whatever becomes of it below.
+        const auto done = qScopeGuard([this] { ++m_.lngFolderPurgeDone; });
         // The first file of the pass replaces the count at once, and a large
         // file, which takes long, is always named; the others wait their turn.
         const bool firstOfPass = report.lngNumFilesPurged == 0 && i == 0;
@@ -234,7 +233,7 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
         if (held.links > 1) {
             qint16 permission = FileOps::OtherNamesPermission();
             if (permission == FileOps::PermissionAsk) {
-                const int answer = MsgBox(
+                const int answer = m_.blnEnding ? int(vbCancel) : MsgBox(
                     platform::Platform::shownName(path) + kCrLf + kCrLf + QStringLiteral("This file has ") +
                         QString::number(held.links) +
                         QStringLiteral(" names (hard links). Its other names show the same data, so purging it") +
@@ -259,6 +258,8 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
             }
         }
 
+        // Said in the outcome: what the overwrite of this file falls short of.
+        const QList<PurgeVerdict::Sentence> notes = PurgeVerdict::FileSentences(os.heldLayout(held));
         bool cancelled = false;
         int passesDone = 0;
         const qint16 intResult = FilePurge::PurgeListedFile(
@@ -284,8 +285,8 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
                                      ? QStringLiteral("File deletion error.  File (shown below) may be hidden.")
                                      : QStringLiteral("An error (") + QString::number(intResult) +
                                            QStringLiteral(") has been reported.");
-            if (MsgBox(what + kCrLf + platform::Platform::shownName(path) + kCrLf + kContinue, vbOKCancel,
-                       caption_) != vbOK) {
+            if (m_.blnEnding || MsgBox(what + kCrLf + platform::Platform::shownName(path) + kCrLf + kContinue,
+                                       vbOKCancel, caption_) != vbOK) {
                 m_.blnStop = true;
                 SetCaption(m_.lblPurgeFoldersMessage, QString());
                 return Descent::Stop;
@@ -293,6 +294,7 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
             continue;
         }
         ++report.lngNumFilesPurged;
+        for (const PurgeVerdict::Sentence note : notes) ++m_.lngFileNotes[int(note)];
     }
     return Descent::Continue;
 }

@@ -233,10 +233,19 @@ bool Platform::setFileLength(const QString& path, qint64 length) {
 }
 
 QString Platform::shownName(const QString& name) {
-    QString out = name;
-    for (QChar& c : out) {
-        const ushort u = c.unicode();
-        if (u > kPrivateBase && u < kPrivateBase + 0x80 && isUnshowable(u - kPrivateBase)) c = QChar(ushort(u - kPrivateBase));
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const ushort u = name.at(i).unicode();
+        if (u > kPrivateBase && u < kPrivateBase + 0x80 && isUnshowable(u - kPrivateBase)) {
+            out += QChar(ushort(u - kPrivateBase));
+        } else if (u >= 0xDC80 && u <= 0xDCFF && !(i > 0 && name.at(i - 1).isHighSurrogate())) {
+            // A byte that is not UTF-8 is shown as what it is, never as a
+            // "?" that a real character could be.
+            out += QStringLiteral("\\x") + QString::number(u - 0xDC00, 16).toUpper();
+        } else {
+            out += name.at(i);
+        }
     }
     return out;
 }

@@ -136,6 +136,23 @@ struct FolderFacts {
 
 enum class HostFolder { None, System, Home };
 
+// What a path handed to the program from outside (its command line, another
+// start of it) names, looked at without following a link at any depth.
+struct HandedPath {
+    Kind kind = Kind::Missing; // of what the path names; Link when any of its folders is one
+    QByteArray native;         // the path with "." and ".." taken out
+    QByteArray link;           // the first link met on the way (native)
+    int error = 0;             // could not be looked at (ENAMETOOLONG, EACCES, ...)
+    bool virtualFs = false;    // it lies on a virtual file system (proc, sysfs, ...)
+};
+
+// Where the single-instance channel's socket may lie.
+enum class SocketPlace {
+    Free,    // nothing there yet
+    Ours,    // a socket of this user
+    Foreign, // anything else: never connected to, never removed
+};
+
 enum class DriveKind { Unknown, NoRoot, Removable, Fixed, Network, CdRom, RamDisk };
 
 // A fact the system may not state: CannotTell where it does not say.
@@ -212,7 +229,8 @@ class Platform {
     static QByteArray encodeName(const QString& name);
     // Bytes all below 0x80: such a name decodes and encodes back unchanged.
     static bool isPlainAscii(const QByteArray& bytes);
-    // A name or drive path as the user is shown it: the real characters.
+    // A name or drive path as the user is shown it: the real characters, and
+    // a byte that is not UTF-8 as \xFF.
     static QString shownName(const QString& name);
     // Text in files the program writes itself (setup files): UTF-8, with the
     // bytes of a name that is not valid UTF-8 kept as they came, so that such
@@ -440,6 +458,25 @@ class Platform {
     // The swap files this system has in use, as native paths (partitions
     // are left out). Empty when the kernel's list cannot be read.
     virtual QList<QByteArray> activeSwapFiles() const = 0;
+
+    // ---- Paths from outside, and the one running copy --------------------------
+    // Examines an absolute native path given on the command line, component
+    // by component from the root: "." is skipped and ".." goes back over a
+    // real folder only; a link anywhere ends the look (kind Link).
+    virtual HandedPath examineHandedPath(const QByteArray& absoluteNative) const = 0;
+    // The process's working folder as its bytes (relative paths start there).
+    virtual QByteArray workingFolder() const = 0;
+    // The user's runtime folder (native), only when it is a real folder of
+    // this user that no one else may enter; empty otherwise.
+    virtual QByteArray userRuntimeFolder() const = 0;
+    virtual SocketPlace socketPlace(const QByteArray& nativePath) const = 0;
+    // The process at the other end of a connected local socket runs as
+    // this user.
+    virtual bool peerIsThisUser(qintptr socket) const = 0;
+    // Writes a small executable script of the user's own (a file manager's
+    // menu entry): missing folders are made, an old file is replaced whole,
+    // never through a link. nativePath is absolute.
+    virtual bool writeUserScript(const QByteArray& nativePath, const QByteArray& content, int& error) = 0;
 
     // A listed time as local time.
     static QDateTime localTime(qint64 sec, qint32 nsec);

@@ -127,6 +127,14 @@ class PosixPlatform : public Platform {
     // The file entries of a /proc/swaps text, unescaped.
     static QList<QByteArray> parseSwaps(const QByteArray& text);
 
+    // ---- Paths from outside, the one running copy (PosixHanded.cpp) --------------
+    HandedPath examineHandedPath(const QByteArray& absoluteNative) const override;
+    QByteArray workingFolder() const override;
+    QByteArray userRuntimeFolder() const override;
+    SocketPlace socketPlace(const QByteArray& nativePath) const override;
+    bool peerIsThisUser(qintptr socket) const override;
+    bool writeUserScript(const QByteArray& nativePath, const QByteArray& content, int& error) override;
+
     // The user's drive map file (native path); it may not exist.
     static QString driveMapFile();
     // Reads "X = /folder ; label" lines; lines that cannot be read are skipped.

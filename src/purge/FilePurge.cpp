@@ -45,6 +45,7 @@ constexpr std::array<qint16, 5> kConstantCodes = {PatternZeros, Pattern0A, Patte
 std::array<QByteArray, 6> patternBlocks;
 
 qint64 lngWorkingFileLength = 0;
+qint64 bytesWritten = 0;
 
 // The runtime generator: xoshiro128**, uniform 32-bit output, seeded by
 // splitmix64. Fast to seed and to draw, which matters for many small files.
@@ -151,6 +152,7 @@ const QByteArray& PatternBlock(qint16 intPatternCode) {
 qint64 WorkingFileLength() { return lngWorkingFileLength; }
 
 void ResetFlushSegmentForTests() { flushSegmentBytes = kMinFlushSegment; }
+qint64 BytesWritten() { return bytesWritten; }
 
 void SeedRandomForTests(qint64 seed) {
     testSeed = seed;
@@ -272,6 +274,7 @@ qint16 WriteOverwrite(const platform::HeldFile& file, qint16 intPatternCode, qin
                 return PurgeWriteError;
             }
             done += n;
+            bytesWritten += n;
             if (total <= chunk) continue;
             // Keep the file's unwritten data small: start writing what was
             // just written and wait for what was written a few calls ago.

@@ -132,6 +132,10 @@ const QByteArray& PatternBlock(qint16 intPatternCode);
 // The length of the file in work, as taken by the last OverwriteFile.
 qint64 WorkingFileLength();
 
+// Bytes written by every overwrite since the program started: a run's
+// progress compares what it wrote with what it is to write.
+qint64 BytesWritten();
+
 // Tests: a seed >= 0 makes every later OverwriteFile seed the generator
 // with it (and seeds it now); a negative seed returns to the clock.
 void SeedRandomForTests(qint64 seed);

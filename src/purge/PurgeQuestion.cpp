@@ -3,6 +3,7 @@
 #include "app/MainState.h"
 #include "platform/Platform.h"
 #include "selection/DatePr2.h"
+#include "selection/TheseFiles.h"
 #include "support/StrProc.h"
 
 namespace PurgeQuestion {
@@ -75,6 +76,30 @@ bool BuildPurgeQuestion(MainState& m, qint64 lngCount, const QString& strTitle) 
         q += QStringLiteral("these ") + StrProc::NumberWords(lngCount).toLower() + QStringLiteral(" files.");
     m.strMsg[1] = q;
     return true;
+}
+
+void BuildTheseFilesQuestion(MainState& m, qint64 lngCount) {
+    const QStringList& chosen = m.strTheseFiles;
+    m.intNumFiles = lngCount;
+    const qsizetype folders = TheseFiles::FolderCount(chosen);
+    QString q = QStringLiteral("Are you sure that you want to purge") + kCrLf + TheseFiles::CountText(chosen) +
+                QStringLiteral(" chosen in ") + Shortened(TheseFiles::CommonFolder(chosen));
+    if (folders == 1)
+        q += kCrLf + QStringLiteral("with all files in the folder and its subfolders");
+    else if (folders > 1)
+        q += kCrLf + QStringLiteral("with all files in the folders and their subfolders");
+    q += QStringLiteral(" ?");
+    m.strMsg[0] = q;
+    if ((lngCount >= 2 || lngCount == kMoreThanLimit) && m.blnDateRestriction)
+        q += kCrLf + QStringLiteral("which satisfy the date restriction.");
+    q += kCrLf + QStringLiteral("This will permanently destroy all data in ");
+    if (lngCount == 1)
+        q += QStringLiteral("this file.");
+    else if (lngCount == kMoreThanLimit)
+        q += QStringLiteral("these (more than 1000) files.");
+    else
+        q += QStringLiteral("these ") + StrProc::NumberWords(qint32(lngCount)).toLower() + QStringLiteral(" files.");
+    m.strMsg[1] = q;
 }
 
 } // namespace PurgeQuestion

@@ -17,4 +17,8 @@ constexpr qint32 kMoreThanLimit = -1;
 // restriction; the user has been told why in a box titled strTitle.
 bool BuildPurgeQuestion(MainState& m, qint64 lngCount, const QString& strTitle);
 
+// The same for "these files" (m.strTheseFiles): what was chosen, where, and
+// the count of files found in it.
+void BuildTheseFilesQuestion(MainState& m, qint64 lngCount);
+
 } // namespace PurgeQuestion

@@ -1,5 +1,6 @@
 #include "purge/PurgeRecycleBinUi.h"
 
+#include "app/frmMain.h"
 #include "app/MainState.h"
 #include "platform/Platform.h"
 #include "purge/ClusterSize.h"
@@ -121,7 +122,7 @@ void PurgeTrash(const QString& bin, frmReport& report, bool hadCache, bool& cach
 
 } // namespace
 
-void PurgeRecycleBin(const QString& strRecycleFolder) {
+void PurgeRecycleBin(const QString& strRecycleFolder, frmMain* progressWindow) {
     QString bin = strRecycleFolder;
     StrProc::AddBackslash(bin);
     const QString letter = bin.left(1).toUpper();
@@ -144,8 +145,9 @@ void PurgeRecycleBin(const QString& strRecycleFolder) {
     qint64 lngNumFilesInRecycleBin = 0, lngNumDesktopIniFilesInRecycleBin = 0, errors = 0;
     qint32 status = 0;
     double size = 0;
-    folder::GetNumFilesInAllSubfolders(true, bin, QStringLiteral("*.*"), lngNumFilesInRecycleBin, status, false, size,
+    folder::GetNumFilesInAllSubfolders(true, bin, QStringLiteral("*.*"), lngNumFilesInRecycleBin, status, true, size,
                                        errors, false, 0);
+    const double binBytes = size;
     status = 0;
     folder::GetNumFilesInAllSubfolders(true, bin, QStringLiteral("desktop.ini"), lngNumDesktopIniFilesInRecycleBin,
                                        status, false, size, errors, false, 0);
@@ -195,6 +197,9 @@ void PurgeRecycleBin(const QString& strRecycleFolder) {
     report.intNumFoldersRemoved = 0;
     report.blnStop = false;
     FileOps::InitExcludedExtensions(FileOps::PermissionAsk);
+    if (progressWindow)
+        progressWindow->StartRunProgress(lngNumFilesToBePurged, binBytes, letter.isEmpty() ? QChar() : letter.at(0),
+                                         [&report] { return report.lngNumFilesPurged; });
     if (trash) {
         bool cachePurged = false;
         PurgeTrash(bin, report, hadCache, cachePurged);
@@ -203,6 +208,7 @@ void PurgeRecycleBin(const QString& strRecycleFolder) {
         report.VQesPurgeRecursive(bin, QStringLiteral("*.*"), false);
     }
 
+    if (progressWindow) progressWindow->EndRunProgress();
     m.blnDateRestriction = savedDateRestriction;
     m.blnSubdirectories = savedSubdirectories;
     m.blnPurgingRecycleBin = savedPurging;

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+class frmMain;
+
 // strRecycleFolder: the Recycle Bin folder of one drive (its root's
-// "$RECYCLE.BIN" folder, or the trash that stands in for it).
-void PurgeRecycleBin(const QString& strRecycleFolder);
+// "$RECYCLE.BIN" folder, or the trash that stands in for it). The window
+// given shows how far the purge is while it runs.
+void PurgeRecycleBin(const QString& strRecycleFolder, frmMain* progressWindow = nullptr);

@@ -86,7 +86,7 @@ void frmConfirmFiles::cmdStopPurge_Click() {
     blnPurgeThisFile = false;
     frmReport& report = frmReport::instance();
     report.blnStop = true;
-    SetCaption(report.lblPausedDone, QStringLiteral("Stopped"));
+    report.ShowRunState(QStringLiteral("Stopped"));
     hide();
 }
 

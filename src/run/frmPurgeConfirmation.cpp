@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace {
 
@@ -25,23 +26,18 @@ frmPurgeConfirmation::frmPurgeConfirmation(QWidget* parent) : QDialog(parent) {
     lblMessage->setTextFormat(Qt::PlainText);
     lblMessage->setWordWrap(true);
     lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    PlaceTw(lblMessage, 240, 180, kFormWidth - 480, 1800);
 
     lblVerdict = new QLabel(this);
     lblVerdict->setObjectName(QStringLiteral("lblVerdict"));
     lblVerdict->setTextFormat(Qt::PlainText);
     lblVerdict->setWordWrap(true);
     lblVerdict->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    PlaceTw(lblVerdict, 240, 2040, kFormWidth - 480, 900);
     lblVerdict->setVisible(false);
 
     // Reading order: the options top to bottom, then the two buttons.
-    int top = 3000;
-    const auto check = [this, &top](const QString& name, const QString& caption) {
+    const auto check = [this](const QString& name, const QString& caption) {
         auto* c = new QCheckBox(caption, this);
         c->setObjectName(name);
-        PlaceTw(c, 360, top, kFormWidth - 720, 330);
-        top += 360;
         // The focus goes back to the safe answer after each change.
         connect(c, &QCheckBox::clicked, this, [this]() {
             if (isVisible()) cmdCancel->setFocus();
@@ -63,11 +59,9 @@ frmPurgeConfirmation::frmPurgeConfirmation(QWidget* parent) : QDialog(parent) {
                                    QStringLiteral("Verify the last overwrite by reading it back"));
     chkPurgeSlackOnly = check(QStringLiteral("chkPurgeSlackOnly"), QStringLiteral("Purge slack area only"));
     chkPurgeSlackOnly->setVisible(false);
-    top -= 360;
 
     fraClusterSize = new QFrame(this);
     fraClusterSize->setObjectName(QStringLiteral("fraClusterSize"));
-    PlaceTw(fraClusterSize, 360, top, 4000, 420);
     lblClusterSize = new QLabel(QStringLiteral("Cluster size:"), fraClusterSize);
     lblClusterSize->setObjectName(QStringLiteral("lblClusterSize"));
     PlaceTw(lblClusterSize, 0, 60, 1200, 300);
@@ -91,18 +85,15 @@ frmPurgeConfirmation::frmPurgeConfirmation(QWidget* parent) : QDialog(parent) {
     lblFileSystem->setVisible(false);
     cboClusterSize->setCurrentIndex(3);
 
-    top += 480;
     cmdDoPurge = new QPushButton(QStringLiteral("Yes, purge these files"), this);
     cmdDoPurge->setObjectName(QStringLiteral("cmdDoPurge"));
     cmdCancel = new QPushButton(QStringLiteral("No, cancel this purge"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     // Enter presses the button that has the focus.
     for (QPushButton* b : {cmdDoPurge, cmdCancel}) b->setAutoDefault(true);
-    PlaceTw(cmdDoPurge, 1200, top, 2800, 480);
-    PlaceTw(cmdCancel, 4200, top, 2800, 480);
     connect(cmdDoPurge, &QPushButton::clicked, this, &frmPurgeConfirmation::cmdDoPurge_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmPurgeConfirmation::cmdCancel_Click);
-    setFixedSize(tw(kFormWidth), tw(top + 720));
+    LayOut();
 
     SetOptions(this);
 }
@@ -134,8 +125,9 @@ void frmPurgeConfirmation::Activate() {
     blnConfirm = false;
     const MainState& m = Main();
     lblMessage->setText(m.strMsg[1]);
-    cmdDoPurge->setText(m.intNumFiles < 2 && !m.blnSubdirectories ? QStringLiteral("Yes, purge this file")
-                                                                 : QStringLiteral("Yes, purge these files"));
+    // A count beyond the counting walk's limit comes as -1: many files.
+    const bool oneFile = m.intNumFiles >= 0 && m.intNumFiles < 2 && !m.blnSubdirectories;
+    cmdDoPurge->setText(oneFile ? QStringLiteral("Yes, purge this file") : QStringLiteral("Yes, purge these files"));
     if (!m.blnSubdirectories) chkDeleteEmptyFolders->setChecked(false);
     chkDeleteEmptyFolders->setVisible(m.blnSubdirectories);
     const qint32 size = GetClusterSize(strDriveLetter);
@@ -146,7 +138,45 @@ void frmPurgeConfirmation::Activate() {
     const QString verdict = strDriveLetter.isEmpty() ? QString() : PurgeVerdict::DriveVerdict(strDriveLetter.at(0));
     lblVerdict->setText(verdict);
     lblVerdict->setVisible(!verdict.isEmpty());
+    LayOut();
     cmdCancel->setFocus();
+}
+
+void frmPurgeConfirmation::LayOut() {
+    // As wide as the question's longest line, the options and the title
+    // need, within the screen; as high as what is shown, with no gaps.
+    const QRect screen = AvailableScreen(this);
+    int width = std::max({tw(kFormWidth), TextWidth(lblMessage, lblMessage->text()) + tw(480) + 4,
+                          TitleWidth(this)});
+    for (QCheckBox* c : findChildren<QCheckBox*>()) width = std::max(width, c->sizeHint().width() + tw(720));
+    width = std::min(width, screen.width() - 2 * tw(150));
+    const int inner = width - tw(480);
+    int y = tw(180);
+    lblMessage->setGeometry(tw(240), y, inner, lblMessage->heightForWidth(inner));
+    y = lblMessage->geometry().bottom() + 1;
+    if (lblVerdict->isVisibleTo(this)) {
+        y += tw(120);
+        lblVerdict->setGeometry(tw(240), y, inner, lblVerdict->heightForWidth(inner));
+        y = lblVerdict->geometry().bottom() + 1;
+    }
+    y += tw(180);
+    for (QCheckBox* c : {chkConfirmFiles, chkOKToPurgeSystemFiles, chkOKToPurgeSensitiveFiles, chkOKToPurgeReadOnlyFiles,
+                         chkFolderNamesOnly, chkDeleteEmptyFolders, chkDoNotDeletePurgedFiles, chkVerifyLastOverwrite,
+                         chkPurgeSlackOnly}) {
+        c->setGeometry(tw(360), y, width - tw(720), std::max(tw(330), c->sizeHint().height()));
+        if (c->isVisibleTo(this)) y += std::max(tw(360), c->sizeHint().height() + 2);
+    }
+    // The cluster size is never offered while the dialog is in use; it takes
+    // room only when shown.
+    fraClusterSize->setGeometry(tw(360), y, tw(4000), tw(420));
+    if (fraClusterSize->isVisibleTo(this)) y += tw(480);
+    y += tw(120);
+    const int buttonWidth = std::max({tw(2800), cmdDoPurge->sizeHint().width(), cmdCancel->sizeHint().width()});
+    const int buttonHeight = std::max(tw(480), cmdDoPurge->sizeHint().height());
+    const int left = (width - 2 * buttonWidth - tw(200)) / 2;
+    cmdDoPurge->setGeometry(left, y, buttonWidth, buttonHeight);
+    cmdCancel->setGeometry(left + buttonWidth + tw(200), y, buttonWidth, buttonHeight);
+    setFixedSize(width, y + buttonHeight + tw(240));
 }
 
 void frmPurgeConfirmation::cmdDoPurge_Click() {

@@ -55,5 +55,7 @@ class frmPurgeConfirmation : public QDialog, public PurgeOptions {
 
   private:
     void Activate();
+    // Sizes the dialog to what it shows.
+    void LayOut();
     bool intSavedDoNotDelete = false;
 };

@@ -28,6 +28,8 @@ constexpr int kFormWidth = 10200;
 constexpr int kFormHeight = 5700;
 // Room for two or three lines of the drive's verdict above the report.
 constexpr int kVerdictHeight = 780;
+constexpr int kProgressHeight = 360;
+constexpr int kProgressBarWidth = 2400;
 
 QString ForBox(const QString& text) {
     QString t = text;
@@ -75,6 +77,16 @@ frmReport::frmReport(QWidget* parent) : QWidget(parent, Qt::Window) {
     for (QPushButton* b : {cmdClose, cmdCopyToClipboard, cmdStop, cmdPauseContinue}) b->setAutoDefault(true);
     lblDots = new QLabel(QStringLiteral("Each dot represents a folder."), this);
     lblDots->setObjectName(QStringLiteral("lblDots"));
+    pgbProgress = new QProgressBar(this);
+    pgbProgress->setObjectName(QStringLiteral("pgbProgress"));
+    pgbProgress->setRange(0, 100);
+    pgbProgress->setTextVisible(false);
+    pgbProgress->setVisible(false);
+    lblProgress = new QLabel(this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setVisible(false);
+    progressTimer_.setInterval(100);
+    connect(&progressTimer_, &QTimer::timeout, this, &frmReport::ShowProgress);
     lblPausedDone = new QLabel(QStringLiteral("Paused ..."), this);
     lblPausedDone->setObjectName(QStringLiteral("lblPausedDone"));
     QFont bold = lblPausedDone->font();
@@ -118,14 +130,69 @@ void frmReport::resizeEvent(QResizeEvent* event) {
 void frmReport::LayOut() {
     const int inner = toTwips(height());
     const int verdict = lblVerdict->isVisibleTo(this) ? kVerdictHeight : 0;
+    const int progress = lblProgress->isVisibleTo(this) ? kProgressHeight : 0;
     PlaceTw(lblVerdict, 120, 60, toTwips(width()) - 240, verdict - 120);
-    PlaceTw(txbText, 0, verdict, toTwips(width()), std::max(600, inner - 1200 - verdict));
+    const int box = std::max(600, inner - 1200 - verdict - progress);
+    PlaceTw(txbText, 0, verdict, toTwips(width()), box);
+    // The progress row between the report and the buttons: the bar, then
+    // its words.
+    const int row = verdict + box + 60;
+    PlaceTw(pgbProgress, 200, row + 40, kProgressBarWidth, 200);
+    PlaceTw(lblProgress, 200 + kProgressBarWidth + 150, row, toTwips(width()) - kProgressBarWidth - 550, 280);
     for (QWidget* w : {static_cast<QWidget*>(cmdClose), static_cast<QWidget*>(cmdStop),
                        static_cast<QWidget*>(cmdCopyToClipboard), static_cast<QWidget*>(cmdPauseContinue)})
         MoveTw(w, LeftTw(w), inner - 950);
     MoveTw(lblDots, 4800, inner - 950 + 60);
     PlacePauseContinue();
     if (!lblPausedDone->text().isEmpty()) PlaceBelowButtons(lblPausedDone, cmdClose);
+}
+
+// ---- How far a run is ------------------------------------------------------------
+
+void frmReport::StartProgress() {
+    if (blnPurgeFiles) {
+        // The counting walk before the question counted them where it could;
+        // beyond its limit the run counts them now.
+        qint64 files = lngExpectedFiles;
+        double bytes = dblExpectedBytes;
+        if (files < 0) {
+            lblProgress->setText(QStringLiteral("Counting the files to purge ..."));
+            lblProgress->setVisible(true);
+            LayOut();
+            CountForProgress(strNextDirPath, strCurrentFileSpec, files, bytes);
+        }
+        const QChar drive = strNextDirPath.isEmpty() ? QChar() : strNextDirPath.at(0);
+        progress_.Start(files, bytes, drive, frmTypeOfPurge::instance().GetNumOverwrites());
+    }
+    lngExpectedFiles = -1;
+    dblExpectedBytes = 0;
+    pgbProgress->setValue(0);
+    pgbProgress->setVisible(blnPurgeFiles);
+    lblProgress->setVisible(true);
+    LayOut();
+    ShowProgress();
+    progressTimer_.start();
+}
+
+void frmReport::ShowProgress() {
+    if (blnPurgeFiles) {
+        // The file in work is not done yet.
+        progress_.SetFilesDone(std::max<qint64>(lngNumFilesProcessed - 1, 0));
+        pgbProgress->setValue(progress_.Percent());
+        lblProgress->setText(progress_.Text());
+    } else {
+        const qint64 n = std::max<qint64>(lngNumFilesProcessed, 0);
+        lblProgress->setText(QLocale().toString(n) + (n == 1 ? QStringLiteral(" file listed so far")
+                                                             : QStringLiteral(" files listed so far")));
+    }
+}
+
+void frmReport::EndProgress() {
+    progressTimer_.stop();
+    progress_.Stop();
+    pgbProgress->setVisible(false);
+    lblProgress->setVisible(false);
+    LayOut();
 }
 
 void frmReport::ShowVerdict(const QString& verdict) {
@@ -136,6 +203,11 @@ void frmReport::ShowVerdict(const QString& verdict) {
 
 void frmReport::PlacePauseContinue() {
     MoveTw(cmdPauseContinue, toTwips(width()) - 200 - WidthTw(cmdPauseContinue), TopTw(cmdClose));
+}
+
+void frmReport::ShowRunState(const QString& state) {
+    SetCaption(lblPausedDone, state);
+    PlaceBelowButtons(lblPausedDone, cmdClose);
 }
 
 void frmReport::PlaceBelowButtons(QLabel* label, QPushButton* button) {
@@ -252,11 +324,14 @@ void frmReport::ReportBufferFull() {
 
 // ---- Run control ----------------------------------------------------------------
 
-void frmReport::PauseCheck() {
+void frmReport::PauseCheck(bool blnInLine) {
     DoEventsThrottled();
     if (Main().blnPurgingRecycleBin) return;
+    // Between two passes the file's line is still open: a stop ends the
+    // run there, and its result goes on that line.
+    const QString end = blnInLine ? QString() : kCrLf;
     if (blnStop) {
-        Append(kCrLf);
+        Append(end);
         return;
     }
     if (!blnPaused) return;
@@ -265,7 +340,7 @@ void frmReport::PauseCheck() {
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (blnStop) {
-            Append(kCrLf);
+            Append(end);
             return;
         }
         if (!blnPaused) return;
@@ -429,7 +504,9 @@ void frmReport::ProcessFiles() {
     if (blnPurgeFiles) {
         // 3. Purge.
         Append(TimeStamp());
-        if (FilesCaption() == QLatin1String("*.*")) {
+        if (!strTheseFiles.isEmpty()) {
+            Append(TheseFilesHeading());
+        } else if (FilesCaption() == QLatin1String("*.*")) {
             Append(QStringLiteral("Purging ") + QStringLiteral("all files in ") + DirectoryCaption());
             if (m.blnSubdirectories) Append(kCrLf + QStringLiteral("(including all files in subfolders) "));
         } else {
@@ -444,11 +521,19 @@ void frmReport::ProcessFiles() {
         Append(kCrLf + QStringLiteral("using ") + description + QLatin1Char('.') + kCrLf);
         FileOps::InitExcludedExtensions(FileOps::PermissionAsk);
         if (o.blnConfirmFiles) blnPurgeRemainingFiles = false;
-        VQesPurgeRecursive(strNextDirPath, strCurrentFileSpec, false);
+        StartProgress();
+        if (!strTheseFiles.isEmpty())
+            PurgeTheseFiles();
+        else
+            VQesPurgeRecursive(strNextDirPath, strCurrentFileSpec, false);
     } else {
         // 4. Listing.
         if (mainWindow) SetCaption(mainWindow->lblEstimatedTime, QString());
-        ListFilesRecursive(strNextDirPath, strCurrentFileSpec);
+        StartProgress();
+        if (!strTheseFiles.isEmpty())
+            ListTheseFiles();
+        else
+            ListFilesRecursive(strNextDirPath, strCurrentFileSpec);
         if (lngNumFilesProcessed == 0)
             Append(QStringLiteral("No files to list") +
                    (m.blnDateRestriction ? QStringLiteral(" (possibly due to the date restriction)") : QString()) +
@@ -456,6 +541,7 @@ void frmReport::ProcessFiles() {
     }
     if (!strTextBuff.isEmpty() && !blnReportBufferFull) Append(strTextBuff);
     strTextBuff.clear();
+    EndProgress();
 
     // 5. The buttons of a finished run; the report ends in one blank line.
     cmdStop->setVisible(false);

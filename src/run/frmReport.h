@@ -6,11 +6,15 @@
 
 #include "platform/Platform.h"
 
+#include "run/RunProgress.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTimer>
 #include <QWidget>
 
 class frmMain;
@@ -37,7 +41,8 @@ class frmReport : public QWidget {
     // Report text: gathered in strTextBuff, written to the box on flush.
     void AppendReport(const QString& strText, bool blnFlush);
     // Lets window events through; holds the run while it is paused.
-    void PauseCheck();
+    // blnInLine: called between the passes of a file, whose line is open.
+    void PauseCheck(bool blnInLine = false);
     void ReportBufferFull();
     void SetRunButtons();
 
@@ -47,6 +52,11 @@ class frmReport : public QWidget {
     void VQesPurgeRecursive(const QString& strDirPath, const QString& strFilespec, bool blnPurgeSlackOnly);
     // The purge walk over a folder the caller holds (the Recycle Bin purge).
     void VQesPurgeRecursive(const platform::HeldFolder& folder, const QString& strDirPath, const QString& strFilespec);
+    // "These files" (strTheseFiles): the listing (or counting) walk and the
+    // purge walk of each folder that holds chosen files and folders, which
+    // takes at its top only those, by their exact names.
+    void ListTheseFiles();
+    void PurgeTheseFiles();
 
     // Button handlers.
     void cmdStop_Click();
@@ -58,6 +68,9 @@ class frmReport : public QWidget {
     // The report as the program keeps it ("\r\n" line breaks).
     const QString& ReportText() const { return strReport_; }
     void ClearReport();
+    // "Paused", "Stopped" or "Done" in lblPausedDone, on the button row and
+    // never over the report.
+    void ShowRunState(const QString& state);
     // Puts the caret at the start of the report (the main window's Report).
     void CaretToStart();
     bool IsRunning() const { return running_; }
@@ -82,6 +95,14 @@ class frmReport : public QWidget {
     QString strNextDirPath;
     QString strCurrentFileSpec;
     QString strTextBuff;
+    // The files and bytes a purge run is to go through, when the caller has
+    // counted them (the counting walk before the question); -1: the run
+    // counts them itself before it begins.
+    qint64 lngExpectedFiles = -1;
+    double dblExpectedBytes = 0;
+    // A run of "these files" (the main window's strTheseFiles): set for its
+    // walks, empty for every other run.
+    QStringList strTheseFiles;
 
     QPlainTextEdit* txbText = nullptr;
     QPushButton* cmdPauseContinue = nullptr;
@@ -93,6 +114,13 @@ class frmReport : public QWidget {
     // Above the report: what an overwrite in place cannot reach on the
     // run's drive. Hidden where it reaches everything.
     QLabel* lblVerdict = nullptr;
+    // Below the report while a run goes on, never in it: how far it is and
+    // how long it has left (a listing: how many files so far).
+    QProgressBar* pgbProgress = nullptr;
+    QLabel* lblProgress = nullptr;
+    const RunProgress& Progress() const { return progress_; }
+    // Brings the progress row up to date (its timer does, every 100 ms).
+    void ShowProgress();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,6 +131,8 @@ class frmReport : public QWidget {
   private:
     class ListingWalk;
     class PurgeWalk;
+    // What a purge of "these files" is, for the report's head.
+    QString TheseFilesHeading() const;
 
     // Appends to the box and to the kept report; no checks.
     void Append(const QString& text);
@@ -126,6 +156,15 @@ class frmReport : public QWidget {
     // The captions of the main window's labels the report quotes.
     QString DirectoryCaption() const;
     QString FilesCaption() const;
+
+    // The progress row: shown for a run, followed every 100 ms.
+    void StartProgress();
+    void EndProgress();
+    // The files and bytes of the selection, for the progress of a purge.
+    void CountForProgress(const QString& strDirPath, const QString& strFilespec, qint64& lngFiles,
+                          double& dblBytes);
+    RunProgress progress_;
+    QTimer progressTimer_;
 
     QString strReport_;
     QString pendingBox_; // appended, not yet shown in the box

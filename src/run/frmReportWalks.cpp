@@ -19,12 +19,14 @@
 #include "run/frmConfirmFiles.h"
 #include "selection/Filespec.h"
 #include "selection/Selection.h"
+#include "selection/TheseFiles.h"
 #include "selection/folder.h"
 #include "support/ModalUi.h"
 #include "support/Seams.h"
 #include "support/StrProc.h"
 
 #include <QLocale>
+#include <QSet>
 #include <cerrno>
 #include <vector>
 
@@ -100,25 +102,60 @@ class BinTracker {
     std::vector<char> inBin_;
 };
 
+// "These files": the walk of a folder that holds chosen files and folders
+// takes, at its top, only the chosen names (exact, as listed) and, below a
+// chosen folder, everything. No names: the folder whole.
+struct Chosen {
+    QStringList names;
+    QSet<QString> found;
+    // Taken at the walk's top: a chosen name, or every name when none is.
+    bool Takes(const Descent& d, const platform::Entry& e) {
+        if (d.Depth() > 0 || names.isEmpty()) return true;
+        if (!names.contains(e.name)) return false;
+        found.insert(e.name);
+        return true;
+    }
+};
+
+// Which files of the current folder a walk takes: the chosen ones of
+// "these files" at its top, and those the specification and the date
+// restriction select; their count.
+qint64 MatchFiles(const Descent& d, const QString& spec, Chosen* chosen, std::vector<char>& matches) {
+    const QList<platform::Entry>& files = d.Listing().files;
+    matches.assign(size_t(files.size()), 0);
+    qint64 count = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        matches[size_t(i)] = (!chosen || chosen->Takes(d, files[i])) &&
+                             Selection::SatisfiesFilespecAndDateRestriction(files[i], spec, false);
+        if (i % 256 == 255) DoEventsThrottled(); // a large folder lets events through
+        if (matches[size_t(i)]) ++count;
+    }
+    return count;
+}
+
+// Subfolders are walked for "these files" below its top, else as the
+// selection says.
+Descent::Action AfterFiles(const Chosen* chosen) {
+    return chosen || Main().blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
+}
+
 } // namespace
 
 // ---- Listing and counting --------------------------------------------------------
 
 class frmReport::ListingWalk : public Descent::Visitor {
   public:
-    ListingWalk(frmReport& report, const QString& spec)
-        : r_(report), spec_(spec), counting_(!report.blnListFiles && !report.blnPurgeFiles) {}
+    ListingWalk(frmReport& report, const QString& spec, Chosen* chosen = nullptr)
+        : r_(report), spec_(spec), counting_(!report.blnListFiles && !report.blnPurgeFiles), chosen_(chosen) {}
+
+    bool Wants(const Descent& d, const platform::Entry& sub) override { return !chosen_ || chosen_->Takes(d, sub); }
 
     Descent::Action Files(Descent& d) override {
         MainState& m = Main();
         if (d.Depth() > 0) r_.strNextDirPath = WithoutBackslash(d.Path());
         const QList<platform::Entry>& files = d.Listing().files;
-        std::vector<char> matches(size_t(files.size()));
-        qint64 count = 0;
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            matches[size_t(i)] = Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
-            if (matches[size_t(i)]) ++count;
-        }
+        std::vector<char> matches;
+        const qint64 count = MatchFiles(d, spec_, chosen_, matches);
         m.intNumFiles = count;
 
         if (count >= 1 && !counting_) {
@@ -132,14 +169,16 @@ class frmReport::ListingWalk : public Descent::Visitor {
             if (!matches[size_t(i)]) continue;
             const platform::Entry& file = files[i];
             ++r_.lngNumFilesProcessed;
+            const qint64 length = std::max<qint64>(file.size, 0);
             if (counting_) {
                 if (r_.intStopAt > 0 && r_.lngNumFilesProcessed >= r_.intStopAt) {
                     r_.lngNumFilesProcessed = -1;
                     return Descent::Stop;
                 }
+                // The size too: a purge that follows shows how far it is.
+                r_.dblTotalBytesPurged += double(length);
                 continue;
             }
-            const qint64 length = std::max<qint64>(file.size, 0);
             if (r_.blnListFiles && r_.blnDisplayFileNames)
                 r_.AddToBox(Shown(file.name) + QStringLiteral(" (") + FileDateText(file) + QStringLiteral(", ") +
                             StrProc::SizeText(double(length), 2) + QStringLiteral(")   ") + kCrLf);
@@ -147,7 +186,7 @@ class frmReport::ListingWalk : public Descent::Visitor {
             r_.PauseCheck();
             if (r_.blnStop) return Descent::Stop;
         }
-        return m.blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
+        return AfterFiles(chosen_);
     }
 
     Descent::Action Missed(Descent&, const QString& path, int error) override {
@@ -166,7 +205,57 @@ class frmReport::ListingWalk : public Descent::Visitor {
     frmReport& r_;
     QString spec_;
     bool counting_;
+    Chosen* chosen_;
 };
+
+// The files of a selection and their bytes, for the progress of its purge.
+class ProgressCount : public Descent::Visitor {
+  public:
+    explicit ProgressCount(const QString& spec) : spec_(spec) {}
+    Descent::Action Files(Descent& d) override {
+        for (const platform::Entry& file : d.Listing().files) {
+            if (!Selection::SatisfiesFilespecAndDateRestriction(file, spec_, false)) continue;
+            ++files;
+            bytes += double(std::max<qint64>(file.size, 0));
+        }
+        DoEventsThrottled();
+        return Main().blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
+    }
+    qint64 files = 0;
+    double bytes = 0;
+
+  private:
+    QString spec_;
+};
+
+void frmReport::CountForProgress(const QString& strDirPath, const QString& strFilespec, qint64& lngFiles,
+                                 double& dblBytes) {
+    if (!strTheseFiles.isEmpty()) {
+        // The chosen files and folders, counted as their counting walk does,
+        // without its limit; the run's own counters stay as they were.
+        const bool list = blnListFiles, purge = blnPurgeFiles;
+        const qint16 stopAt = intStopAt;
+        const qint64 processed = lngNumFilesProcessed;
+        const double bytes = dblTotalBytesPurged;
+        blnListFiles = blnPurgeFiles = false;
+        intStopAt = 0;
+        lngNumFilesProcessed = 0;
+        dblTotalBytesPurged = 0;
+        ListTheseFiles();
+        lngFiles = lngNumFilesProcessed;
+        dblBytes = dblTotalBytesPurged;
+        blnListFiles = list;
+        blnPurgeFiles = purge;
+        intStopAt = stopAt;
+        lngNumFilesProcessed = processed;
+        dblTotalBytesPurged = bytes;
+        return;
+    }
+    ProgressCount count(strFilespec);
+    Descent(count).Run(NormalizedFolder(strDirPath));
+    lngFiles = count.files;
+    dblBytes = count.bytes;
+}
 
 void frmReport::ListFilesRecursive(const QString& strDirPath, const QString& strFilespec) {
     ListingWalk walk(*this, strFilespec);
@@ -177,9 +266,10 @@ void frmReport::ListFilesRecursive(const QString& strDirPath, const QString& str
 
 class frmReport::PurgeWalk : public Descent::Visitor {
   public:
-    PurgeWalk(frmReport& report, const QString& topPath, const QString& spec)
+    PurgeWalk(frmReport& report, const QString& topPath, const QString& spec, Chosen* chosen = nullptr)
         : r_(report), spec_(spec), recycle_(Main().blnPurgingRecycleBin), bins_(topPath),
-          singleFile_(!spec.contains(QLatin1Char('?')) && !spec.contains(QLatin1Char('*'))) {
+          singleFile_(!chosen && !spec.contains(QLatin1Char('?')) && !spec.contains(QLatin1Char('*'))),
+          chosen_(chosen) {
         // Files whose overwrite takes longer than about a second show a mark per pass.
         const MainState& m = Main();
         letter_ = topPath.isEmpty() ? QChar() : topPath.at(0).toUpper();
@@ -197,6 +287,8 @@ class frmReport::PurgeWalk : public Descent::Visitor {
     }
 
     Descent::Action Files(Descent& d) override;
+
+    bool Wants(const Descent& d, const platform::Entry& sub) override { return !chosen_ || chosen_->Takes(d, sub); }
 
     Descent::Action Missed(Descent&, const QString& path, int error) override {
         const QString text = MissedText(error, QStringLiteral("purged"));
@@ -244,6 +336,7 @@ class frmReport::PurgeWalk : public Descent::Visitor {
     double threshold_ = 0;
     qint32 blockSize_ = 0;
     WalkNames names_;
+    Chosen* chosen_;
 };
 
 std::vector<char> frmReport::PurgeWalk::Certain(const Descent& d, const std::vector<char>& matches,
@@ -346,7 +439,10 @@ bool frmReport::PurgeWalk::PurgeOne(platform::HeldFile& held, qint64 length, qin
                 }
             }
             if (code < 0) return false;
-            r_.PauseCheck();
+            // After the last pass the file is gone: the run pauses once its
+            // line says so, at the next file.
+            if (pass == intNumPasses) return true;
+            r_.PauseCheck(true);
             return !r_.blnStop;
         },
         passesDone);
@@ -364,14 +460,10 @@ Descent::Action frmReport::PurgeWalk::Files(Descent& d) {
     FolderNames& names = names_.Enter(d.Depth());
 
     const QList<platform::Entry>& files = d.Listing().files;
-    std::vector<char> matches(size_t(files.size()));
-    qint64 count = 0;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        matches[size_t(i)] = Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
-        if (matches[size_t(i)]) ++count;
-    }
+    std::vector<char> matches;
+    const qint64 count = MatchFiles(d, spec_, chosen_, matches);
     m.intNumFiles = count;
-    if (count < 1) return m.blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
+    if (count < 1) return AfterFiles(chosen_);
     names.Hide(d.Folder(), d.Listing(), Certain(d, matches, inBin), {});
 
     bool folderLineOpen = false;
@@ -381,6 +473,8 @@ Descent::Action frmReport::PurgeWalk::Files(Descent& d) {
     }
     for (qsizetype i = 0; i < files.size(); ++i) {
         DoEventsThrottled();
+        // Closed meanwhile: no question is asked of a file not begun.
+        if (r_.blnStop) return Descent::Stop;
         const platform::Entry& file = files[i];
         if (matches[size_t(i)]) {
             const QString strCurrentFile = d.PathOf(file);
@@ -464,7 +558,7 @@ Descent::Action frmReport::PurgeWalk::Files(Descent& d) {
         r_.PauseCheck();
         if (r_.blnStop) return Descent::Stop;
     }
-    return m.blnSubdirectories ? Descent::Continue : Descent::SkipSubfolders;
+    return AfterFiles(chosen_);
 }
 
 void frmReport::VQesPurgeRecursive(const QString& strDirPath, const QString& strFilespec, bool blnPurgeSlackOnly) {
@@ -481,4 +575,42 @@ void frmReport::VQesPurgeRecursive(const platform::HeldFolder& folder, const QSt
     setWindowTitle(Shown(strDirPath));
     PurgeWalk walk(*this, top, strFilespec);
     Descent(walk).Run(folder, top);
+}
+
+// ---- These files -----------------------------------------------------------------------
+
+QString frmReport::TheseFilesHeading() const {
+    QString text = QStringLiteral("Purging ") + TheseFiles::CountText(strTheseFiles) + QStringLiteral(" in ") +
+                   Shown(TheseFiles::CommonFolder(strTheseFiles));
+    if (TheseFiles::FolderCount(strTheseFiles) > 0)
+        text += kCrLf + QStringLiteral("(including all files in their subfolders) ");
+    return text;
+}
+
+void frmReport::ListTheseFiles() {
+    const bool counting = !blnListFiles && !blnPurgeFiles;
+    for (const TheseFiles::Group& g : TheseFiles::Groups(strTheseFiles)) {
+        Chosen chosen{g.names, {}};
+        ListingWalk walk(*this, QStringLiteral("*.*"), &chosen);
+        Descent(walk).Run(g.folder);
+        if (blnStop || lngNumFilesProcessed == -1) return;
+        // A chosen file or folder that is gone since it was chosen.
+        if (counting) continue;
+        for (const QString& name : g.names)
+            if (!chosen.found.contains(name))
+                AppendReport(Shown(g.folder + name) + QStringLiteral(": not found, not listed.") + kCrLf, true);
+    }
+}
+
+void frmReport::PurgeTheseFiles() {
+    for (const TheseFiles::Group& g : TheseFiles::Groups(strTheseFiles)) {
+        Chosen chosen{g.names, {}};
+        setWindowTitle(Shown(g.folder));
+        PurgeWalk walk(*this, g.folder, QStringLiteral("*.*"), &chosen);
+        Descent(walk).Run(g.folder);
+        if (blnStop) return;
+        for (const QString& name : g.names)
+            if (!chosen.found.contains(name))
+                AppendReport(kCrLf + Shown(g.folder + name) + QStringLiteral(": not found, not purged.") + kCrLf, true);
+    }
 }

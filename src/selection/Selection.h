@@ -17,4 +17,11 @@ bool SatisfiesFilespecAndDateRestriction(const QString& strFilepath, const QStri
 bool SatisfiesFilespecAndDateRestriction(const platform::Entry& file, const QString& strFilespec,
                                          bool blnCaseSensitive);
 
+// Why the file strName of strFolder cannot be the single-file selection, or
+// empty when it can. A single file is found by its lower-cased name,
+// compared without regard to case, so a name with wildcard characters, or a
+// second file whose name differs only in case, would take other files with
+// it.
+QString SingleFileProblem(const QString& strFolder, const QString& strName);
+
 } // namespace Selection

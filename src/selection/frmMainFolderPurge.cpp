@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 
 #include "platform/Platform.h"
+#include "purge/PurgeVerdict.h"
 #include "run/FileOps.h"
 #include "run/frmReport.h"
 #include "selection/folder.h"
@@ -154,7 +155,10 @@ void frmMain::PurgeFolders() {
                    QStringLiteral("(and their subfolders) will be purged regardless of date.");
 
     if (blnAntiMalwareWarning && !AskAntiMalwareWarning()) return;
-    if (MsgBox(summary + kCrLf + kCrLf + QStringLiteral("Click 'OK' to begin purging the files in the selected folders") +
+    // What an overwrite in place cannot reach on this drive, where it falls short.
+    const QString verdict = PurgeVerdict::DriveVerdict(top.isEmpty() ? QChar() : top.at(0));
+    if (MsgBox(summary + (verdict.isEmpty() ? QString() : kCrLf + kCrLf + verdict) + kCrLf + kCrLf +
+                   QStringLiteral("Click 'OK' to begin purging the files in the selected folders") +
                    kCrLf + QStringLiteral("or click 'Cancel' to terminate this operation.") + kCrLf + kCrLf +
                    QStringLiteral("The operation can be interrupted (and then stopped)") + kCrLf +
                    QStringLiteral("by pressing the F10 key twice."),
@@ -165,10 +169,14 @@ void frmMain::PurgeFolders() {
     EnableCommandFrame(false);
     blnBusy = true;
     const auto finish = [this]() {
+        PlaceFolderPurgeLabels(false);
         blnBusy = false;
         EnableCommandFrame(true);
     };
+    PlaceFolderPurgeLabels(true);
     lngFolderPurgeCount = 0;
+    dblFolderPurgeBytes = 0;
+    lngFolderPurgeDone = 0;
     intFolderPurgeErrors = 0;
     intFoldersNotRemoved = 0;
     // The swap files in use are read again for this run, and the answer about
@@ -209,22 +217,26 @@ void frmMain::PurgeFolders() {
     // The purge pass.
     SetCaption(lblPurgeFoldersMessage, QString());
     const QString beingPurged = sentence + QStringLiteral("being purged.");
+    const QString selectionCaption = strSavedSubdirectories2Caption;
     SetCaption(lblSubdirectories2, beingPurged);
     strSavedSubdirectories2Caption = beingPurged;
     lblSubdirectories2->setVisible(true);
     lblTopLevelFolder->setVisible(false);
-    MoveTw(lblLargePurgeMessage, LeftTw(lblLargePurgeMessage), TopTw(fraMenu) + TopTw(cmdSpecifyDirectory[1]) + 150);
     SetCaption(lblLargePurgeMessage,
                QStringLiteral("To interrupt this operation upon completion of the current file purge,") + kCrLf +
                    QStringLiteral("press the F10 key twice and wait for the 'Cancel?' query."));
-    MoveTw(lblPurgeFoldersMessage, LeftTw(lblPurgeFoldersMessage), TopTw(fraMenu) + TopTw(cmdSpecifyDirectory[1]) + 250);
     blnStop = false;
     frmReport::instance().lngNumFilesPurged = 0;
     strFoldersMountedOn.clear();
     lngFilesWithOtherNames = 0;
+    lngFileNotes.clear();
+    StartRunProgress(lngFolderPurgeCount, dblFolderPurgeBytes, top.isEmpty() ? QChar() : top.at(0),
+                     [this] { return lngFolderPurgeDone; });
     VQesPurgeRecursive2(top, 1, caption);
+    EndRunProgress();
     SetCaption(lblLargePurgeMessage, QString());
     SetCaption(lblPurgeFoldersMessage, QString());
+    PlaceFolderPurgeLabels(false);
 
     const qint64 e = intFolderPurgeErrors;
     const qint64 r = intFoldersNotRemoved;
@@ -248,7 +260,11 @@ void frmMain::PurgeFolders() {
     for (const QString& mounted : strFoldersMountedOn)
         outcome += (outcome.isEmpty() ? QString() : kCrLf) + QStringLiteral("Another drive is mounted on ") +
                    Shown(mounted) + QStringLiteral(": it was not purged.");
-    if (!outcome.isEmpty()) MsgBox(outcome, vbOKOnly | vbInformation, caption);
+    for (const auto& [note, count] : lngFileNotes)
+        outcome += (outcome.isEmpty() ? QString() : kCrLf) + QString::number(count) + QStringLiteral(" file") +
+                   PluralSuffix(count) + QStringLiteral(" purged with a note: ") +
+                   PurgeVerdict::Text(PurgeVerdict::Sentence(note));
+    if (!outcome.isEmpty() && !blnEnding) MsgBox(outcome, vbOKOnly | vbInformation, caption);
 
     // The ordinary selection must not go on naming a folder that is gone.
     if (!strDirPath.isEmpty() && os.kind(strDirPath) != platform::Kind::Folder) {
@@ -263,7 +279,8 @@ void frmMain::PurgeFolders() {
         SetCaption(lblLargePurgeMessage, QStringLiteral("The top folder was ") + Shown(top) + kCrLf +
                                              QStringLiteral("Purge of selected subfolders was stopped."));
         blnStop = false;
-        SetCaption(lblSubdirectories2, beingPurged);
+        // No longer being purged: the selection's own caption comes back.
+        SetCaption(lblSubdirectories2, selectionCaption);
     } else {
         QString done = beingPurged;
         done.replace(oneFile ? QStringLiteral("is being") : QStringLiteral("are being"),

@@ -53,11 +53,19 @@ void frmMain::HideSelectionLabels() {
 void frmMain::ShowSelectionLabels() {
     SetCaption(lblFiles, strSavedFilesCaption);
     SetCaption(lblSubdirectories2, strSavedSubdirectories2Caption);
+    // What stands beside the specification and the hint under it follow
+    // the caption that came back.
+    if (lblFiles->text() == strNotSpecified) SetCaption(lblFiles2[0], QString());
+    ShowSingleFileHint();
     for (QLabel* l : {lblDirectory, lblFiles, lblFiles2[0], lblSubdirectories, lblSubdirectories2, lblSingleFile})
         l->setVisible(true);
 }
 
 void frmMain::ShowSubfolderChoice() {
+    if (!strTheseFiles.isEmpty()) {
+        ShowTheseFiles();
+        return;
+    }
     if (strDirPath.isEmpty() || strFilespec.isEmpty()) {
         SetCaption(lblSubdirectories, QString());
         SetCaption(lblSubdirectories2, QString());
@@ -99,16 +107,10 @@ void frmMain::cmdSpecifyDirectory_MouseUp(int index) {
         if (!chosen.isEmpty() && !RefusedForWriting(chosen)) {
             QString path = chosen;
             StrProc::AddBackslash(path);
+            DropTheseFiles();
             strDirPath = path;
-            blnPurgingRecycleBin = IsRecycleBinPath(path);
-            if (blnPurgingRecycleBin) {
-                ShowFileSelection();
-                // Let the labels show before the Recycle Bin is dealt with.
-                DoEvents();
-                QString bin = folder::RecycleBinRoot(path);
-                if (bin.isEmpty()) bin = path;
-                PurgeRecycleBin(bin);
-                blnPurgingRecycleBin = false;
+            if (IsRecycleBinPath(path)) {
+                PurgeRecycleBinFolder(path);
                 return;
             }
             ShowFileSelection();
@@ -185,6 +187,7 @@ void frmMain::cmdSpecifyDirectory_MouseUp(int index) {
                     QString gone = chosen;
                     StrProc::AddBackslash(gone);
                     if (strDirPath.compare(gone, Qt::CaseInsensitive) == 0) {
+                        DropTheseFiles();
                         strDirPath.clear();
                         strFilespec.clear();
                         ShowFileSelection();
@@ -202,6 +205,7 @@ void frmMain::cmdSpecifyDirectory_MouseUp(int index) {
                    vbOKOnly | vbInformation, caption);
             QString path = chosen;
             StrProc::AddBackslash(path);
+            DropTheseFiles();
             strDirPath = path;
             strFilespec = QStringLiteral("*.*");
             ShowFileSelection();
@@ -217,8 +221,34 @@ void frmMain::cmdSpecifyDirectory_MouseUp(int index) {
     ShowDateRestriction();
 }
 
+void frmMain::PurgeRecycleBinFolder(const QString& path) {
+    strDirPath = path;
+    blnPurgingRecycleBin = true;
+    ShowFileSelection();
+    // Let the labels show before the Recycle Bin is dealt with.
+    DoEvents();
+    QString bin = folder::RecycleBinRoot(path);
+    if (bin.isEmpty()) bin = path;
+    // A purge like any other: nothing else may start meanwhile.
+    EnableCommandFrame(false);
+    fraSetup->setEnabled(false);
+    blnBusy = true;
+    PurgeRecycleBin(bin, this);
+    blnBusy = false;
+    fraSetup->setEnabled(true);
+    EnableCommandFrame(true);
+    blnPurgingRecycleBin = false;
+}
+
 void frmMain::cmdSubdirectories_MouseUp() {
     if (blnBusy) return;
+    if (!strTheseFiles.isEmpty()) {
+        // Chosen from outside: what they take is fixed.
+        MsgBox(QStringLiteral("The files and folders chosen in the file manager are purged as they are: each file on "
+                              "its own, each folder with all its subfolders."),
+               vbOKOnly | vbInformation, cmdSubdirectories->text());
+        return;
+    }
     SetCaption(lblEstimatedTime, QString());
     if (strDirPath.isEmpty()) {
         strFilespec.clear();
@@ -288,5 +318,5 @@ void frmMain::SelectSubfolders(const QString& strTop, const QString& strCaption)
         if (name.isEmpty()) continue;
         strSelectedFolders << prefix + name;
     }
-    intNumSelectedFolders = static_cast<qint16>(qMin<qsizetype>(strSelectedFolders.size(), 32767));
+    intNumSelectedFolders = strSelectedFolders.size();
 }

@@ -3,8 +3,12 @@
 #include "app/frmMain.h"
 
 #include "platform/Platform.h"
+#include "purge/frmTypeOfPurge.h"
+#include "speed/TimeEstimates.h"
 #include "selection/DatePr2.h"
 #include "selection/Filespec.h"
+#include "selection/Selection.h"
+#include "selection/TheseFiles.h"
 #include "selection/folder.h"
 #include "selection/frmSpecifyFiles.h"
 #include "support/FormUi.h"
@@ -13,36 +17,19 @@
 #include "support/StrProc.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
 
-// Why a file cannot be chosen on its own, or empty when it can. The run
-// finds a single file by its lower-cased name, compared without regard to
-// case, so a name with wildcard characters, or a second file whose name
-// differs only in case, would take other files with it.
-QString SingleFileProblem(const QString& strFolder, const QString& strName) {
-    const QString path = strFolder + strName;
-    if (strName.contains(QLatin1Char('*')) || strName.contains(QLatin1Char('?')) ||
-        strName.contains(QLatin1Char(':')))
-        return path + kCRLF + QStringLiteral("cannot be specified as a single file because its name contains ") +
-               QStringLiteral("\"*\", \"?\" or \":\".");
-    platform::Listing listing;
-    int error = 0;
-    if (!platform::current().listFolder(strFolder, listing, error)) return {};
-    const QString spec = StrProc::LowerCaseAccented(strName);
-    for (const platform::Entry& e : listing.files) {
-        if (e.name != strName && Filespec::MatchesFilespec(e.name, spec, false))
-            return path + kCRLF + QStringLiteral("cannot be specified as a single file because ") + e.name + kCRLF +
-                   QStringLiteral("in the same folder has the same name apart from case.");
-    }
-    return {};
-}
-
 } // namespace
 
 void frmMain::ShowFileSelection() {
+    if (!strTheseFiles.isEmpty()) {
+        ShowTheseFiles();
+        return;
+    }
     platform::Platform& p = platform::current();
 
     // 1. Folder.
@@ -95,7 +82,8 @@ void frmMain::ShowFileSelection() {
                 caption = QStringLiteral("(All files of the form ") + QLatin1Char('"') + strFilespec +
                           QLatin1Char('"') + QStringLiteral(".)");
             }
-            MoveTw(lblFiles2[0], at, TopTw(lblFiles));
+            // Never over the specification, whatever its font makes of it.
+            MoveTw(lblFiles2[0], std::max(at, LeftTw(lblFiles) + WidthTw(lblFiles) + 120), TopTw(lblFiles));
             SetCaption(lblFiles2[0], caption);
         }
     } else if (specified) {
@@ -132,11 +120,15 @@ void frmMain::ShowFileSelection() {
     }
 
     // 8. The hint for multiple files.
+    ShowSingleFileHint();
+    // 9. Clear is offered when something is chosen.
+    cmdClear->setVisible(lblDirectory->text() != strNotSpecified || lblFiles->text() != strNotSpecified);
+}
+
+void frmMain::ShowSingleFileHint() {
     SetCaption(lblSingleFile, lblFiles->text() == strNotSpecified
                                   ? QStringLiteral("To purge multiple files, specify folder and files.")
                                   : QString());
-    // 9. Clear is offered when something is chosen.
-    cmdClear->setVisible(lblDirectory->text() != strNotSpecified || lblFiles->text() != strNotSpecified);
 }
 
 void frmMain::CheckFolderContents(const QString& strSpec, bool& blnSuccess) {
@@ -228,7 +220,7 @@ void frmMain::cmdSpecifyFiles_MouseUp() {
                 finish();
                 return;
             }
-            const QString problem = SingleFileProblem(f.File->folder(), name);
+            const QString problem = Selection::SingleFileProblem(f.File->folder(), name);
             if (!problem.isEmpty()) {
                 MsgBox(problem, vbOKOnly | vbExclamation, title);
                 finish();
@@ -243,6 +235,7 @@ void frmMain::cmdSpecifyFiles_MouseUp() {
             spec = StrProc::LowerCaseAccented(f.txbFilespec->text());
         }
         if (!spec.isEmpty()) {
+            DropTheseFiles();
             strFilespec = spec;
             ShowFileSelection();
             SetCaption(lblSetupFilename, QString());
@@ -264,25 +257,29 @@ void frmMain::cmdSingleFile_MouseUp() {
     // button underneath.
     StartMouseUpGuard();
     if (chosen.isEmpty()) return;
+    ChooseSingleFile(chosen, title);
+}
 
+bool frmMain::ChooseSingleFile(const QString& chosen, const QString& title) {
     const QString dirPath = Filespec::GetFolderPart(chosen);
     const QString name = Filespec::GetFileName(chosen, false);
     if (dirPath.isEmpty() || name.isEmpty() || platform::current().kind(chosen) != platform::Kind::File) {
         MsgBox(chosen + kCRLF + QStringLiteral("is not a file that can be purged."), vbOKOnly | vbExclamation, title);
-        return;
+        return false;
     }
-    const QString problem = SingleFileProblem(dirPath, name);
+    const QString problem = Selection::SingleFileProblem(dirPath, name);
     if (!problem.isEmpty()) {
         MsgBox(problem, vbOKOnly | vbExclamation, title);
-        return;
+        return false;
     }
     // A file the date restriction excludes does not replace the selection.
     if (blnDateRestriction) {
         bool excluded = false;
         DatePr2::CheckFileDate(chosen, title, excluded);
-        if (excluded) return;
+        if (excluded) return false;
     }
 
+    DropTheseFiles();
     strDirPath = dirPath;
     strFilespec = StrProc::LowerCaseAccented(name);
     blnSubdirectories = false;
@@ -290,6 +287,11 @@ void frmMain::cmdSingleFile_MouseUp() {
     ShowFileSelection();
     ShowSubfolderChoice();
     ShowDateRestriction();
-    // The estimate of one file's purge time comes with the time estimates.
-    SetCaption(lblEstimatedTime, QString());
+    // The one file's purge time, where the drive's speed has been measured.
+    const qint64 length = platform::current().fileLength(chosen);
+    const TimeEstimates::Estimate estimate =
+        TimeEstimates::EstimateBlock(strDirPath.at(0), double(std::max<qint64>(length, 0)), 1, lblTypeOfPurge->text(),
+                                     frmTypeOfPurge::instance().GetNumOverwrites());
+    SetCaption(lblEstimatedTime, estimate.label);
+    return true;
 }

@@ -25,14 +25,19 @@ bool IsText(const QByteArray& line) {
 }
 
 bool ReadNumber(const QByteArray& line, qint64 low, qint64 high, qint64& out) {
-    const QByteArray v = line.trimmed();
+    QByteArray v = line.trimmed();
+    if (v.isEmpty()) return false;
+    const bool negative = v.startsWith('-');
+    if (negative || v.startsWith('+')) v.remove(0, 1);
+    // Leading zeros say nothing: 000000000000001 is 1.
+    qsizetype zeros = 0;
+    while (zeros < v.size() - 1 && v.at(zeros) == '0') ++zeros;
+    v.remove(0, zeros);
     if (v.isEmpty() || v.size() > 12) return false;
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        const char c = v.at(i);
-        if (!(c >= '0' && c <= '9') && !(i == 0 && (c == '-' || c == '+'))) return false;
-    }
+    for (char c : v)
+        if (c < '0' || c > '9') return false;
     bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
+    const qint64 n = (negative ? -1 : 1) * v.toLongLong(&ok);
     if (!ok || n < low || n > high) return false;
     out = n;
     return true;

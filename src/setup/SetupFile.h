@@ -39,7 +39,8 @@ QByteArray FormatSetup(const Setup& setup);
 // they were read; when the reading stops early, the values of lines 2, 4 to
 // 7 get their fallbacks (no subfolders, no folder, no file specification,
 // type 0 with 6 passes) and the date flag keeps what was read, else 0.
-// True when all sixteen were read. The flags are not checked here. Line 17
+// True when all sixteen were read. Numbers may carry leading zeros. The
+// flags are not checked here. Line 17
 // sets the verification: missing or empty is off, 0 or 1 is taken, and
 // anything else leaves it off and makes the result False (the sixteen
 // values stay as read).

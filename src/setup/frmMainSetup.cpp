@@ -29,10 +29,13 @@ void frmMain::SaveSetup(const QString& strFilepath, bool& blnSuccess) {
     const frmTypeOfPurge& t = frmTypeOfPurge::instance();
     SetupFile::Setup s;
     s.strVersion = strVersion;
-    s.intSubdirectories = blnSubdirectories ? 1 : 0;
+    // Files and folders chosen in a file manager are no setup's selection:
+    // it is kept empty.
+    const bool these = !strTheseFiles.isEmpty();
+    s.intSubdirectories = blnSubdirectories && !these ? 1 : 0;
     s.intDateRestriction = blnDateRestriction ? 1 : 0;
-    s.strDirPath = strDirPath;
-    s.strFilespec = strFilespec;
+    s.strDirPath = these ? QString() : strDirPath;
+    s.strFilespec = these ? QString() : strFilespec;
     s.intPurgeType = t.GetPurgeType();
     s.intNumberOfPasses = t.GetNumberOfPasses();
     const auto boxes = OptionBoxes();
@@ -47,6 +50,7 @@ void frmMain::SaveSetup(const QString& strFilepath, bool& blnSuccess) {
 void frmMain::LoadSetup(const QString& strFilepath, bool& blnSuccess) {
     frmTypeOfPurge& t = frmTypeOfPurge::instance();
     const auto boxes = OptionBoxes();
+    frmPurgeConfirmation& options = frmPurgeConfirmation::instance();
     // What the file does not reach keeps its value.
     SetupFile::Setup s;
     for (size_t i = 0; i < boxes.size(); ++i) s.intOptions[i] = boxes[i]->isChecked() ? 1 : 0;
@@ -54,35 +58,30 @@ void frmMain::LoadSetup(const QString& strFilepath, bool& blnSuccess) {
 
     QByteArray content;
     int error = 0;
-    if (platform::current().readTextFile(strFilepath, content, error)) {
-        blnSuccess = SetupFile::ParseSetup(content, s);
-    } else {
-        blnSuccess = false;
-        SetupFile::ParseSetup(QByteArray(), s);
-    }
-    for (size_t i = 0; i < boxes.size(); ++i) boxes[i]->setChecked(s.intOptions[i] == 1);
-    lngOnlyBeforeThisJDN = s.lngOnlyBeforeThisJDN;
-    // A file without the line (older ones, or one that failed before it) turns it off.
-    frmPurgeConfirmation::instance().chkVerifyLastOverwrite->setChecked(s.intVerifyLastOverwrite == 1);
-
+    blnSuccess = platform::current().readTextFile(strFilepath, content, error) && SetupFile::ParseSetup(content, s);
     if (s.intSubdirectories != 0 && s.intSubdirectories != 1) blnSuccess = false;
-    blnSubdirectories = s.intSubdirectories == 1;
     if (s.intDateRestriction != 0 && s.intDateRestriction != 1) blnSuccess = false;
-    blnDateRestriction = s.intDateRestriction == 1;
-
-    // The folder as its names are spelled on the disk: what the walks open.
-    strDirPath = s.strDirPath.isEmpty() ? QString() : platform::current().exactPath(s.strDirPath);
-    strFilespec = s.strFilespec;
-
     const int type = s.intPurgeType;
     const bool fits = type >= 0 && type < int(t.cboNumberOfPasses.size()) &&
                       s.intNumberOfPasses - t.intMinNumPasses >= 0 &&
                       s.intNumberOfPasses - t.intMinNumPasses < t.cboNumberOfPasses[size_t(type)]->count();
-    if (fits) {
+    if (!fits) blnSuccess = false;
+
+    // A setup that cannot be read whole changes nothing: this program
+    // destroys what the selection names, so half a setup or a fallback
+    // must never take the place of the user's own choice.
+    if (blnSuccess) {
+        for (size_t i = 0; i < boxes.size(); ++i) boxes[i]->setChecked(s.intOptions[i] == 1);
+        lngOnlyBeforeThisJDN = s.lngOnlyBeforeThisJDN;
+        // A file without the line (older ones) turns it off.
+        options.chkVerifyLastOverwrite->setChecked(s.intVerifyLastOverwrite == 1);
+        blnSubdirectories = s.intSubdirectories == 1;
+        blnDateRestriction = s.intDateRestriction == 1;
+        DropTheseFiles();
+        // The folder as its names are spelled on the disk: what the walks open.
+        strDirPath = s.strDirPath.isEmpty() ? QString() : platform::current().exactPath(s.strDirPath);
+        strFilespec = s.strFilespec;
         t.SetPurgeType(type, s.intNumberOfPasses);
-    } else {
-        t.SetPurgeType(SetupFile::kFallbackPurgeType, SetupFile::kFallbackPasses);
-        blnSuccess = false;
     }
 
     if (blnStartupCompleted) ShowTypeOfPurge();
@@ -92,7 +91,6 @@ void frmMain::LoadSetup(const QString& strFilepath, bool& blnSuccess) {
 void frmMain::cmdSetup_MouseUp() {
     lblSetupFilename->setVisible(false);
     EnableCommandFrame(false);
-    MoveTw(fraSetup, LeftTw(fraMenu) + WidthTw(cmdSetup) + 100, TopTw(fraMenu) + TopTw(cmdSetup) - 540);
     fraSetup->setVisible(true);
     fraSetup->raise();
     fraSetup->setEnabled(true);
@@ -109,16 +107,17 @@ void frmMain::CloseSetupFrame() {
 
 void frmMain::cmdSaveSetup_Click() {
     fraSetup->setVisible(false);
-    MoveTw(picSaveSetup, LeftTw(fraMenu) + WidthTw(cmdSetup) + 100, TopTw(fraMenu) + TopTw(cmdSetup) - 210);
     picSaveSetup->setVisible(true);
     picSaveSetup->raise();
     cmdSaveSetupForNextRun->setFocus();
 }
 
 void frmMain::cmdSaveSetupForNextRun_Click() {
-    bool blnSuccess = false;
-    SaveSetup(strNextRunSetupFile, blnSuccess);
-    if (!blnSuccess) MsgBox(QStringLiteral("Cannot save setup!"), vbOKOnly | vbExclamation, QStringLiteral("Error"));
+    if (SaveWithoutTheseFiles(cmdSaveSetupForNextRun->text())) {
+        bool blnSuccess = false;
+        SaveSetup(strNextRunSetupFile, blnSuccess);
+        if (!blnSuccess) MsgBox(QStringLiteral("Cannot save setup!"), vbOKOnly | vbExclamation, QStringLiteral("Error"));
+    }
     picSaveSetup->setVisible(false);
     lblSetupFilename->setVisible(true);
     lblSetupFilename->raise();
@@ -129,8 +128,10 @@ void frmMain::cmdSaveSetupForNextRun_Click() {
 
 void frmMain::cmdSaveSetupAsOperationFile_Click() {
     picSaveSetup->setVisible(false);
-    const QString path = CurrentFileDialogs().saveFile(this, QStringLiteral("Specify operation file to be saved"),
-                                                       QString(), kOperationFilter);
+    const QString path = SaveWithoutTheseFiles(cmdSaveSetupAsOperationFile->text())
+                             ? CurrentFileDialogs().saveFile(this, QStringLiteral("Specify operation file to be saved"),
+                                                             QString(), kOperationFilter)
+                             : QString();
     StartMouseUpGuard();
     if (!path.isEmpty()) {
         bool blnSave = true;
@@ -177,13 +178,11 @@ void frmMain::cmdLoadSetup_Click() {
                 ShowFileSelection();
                 SaveSelectionSnapshot();
                 SetCaption(lblSetupFilename, path);
+                ShowSubfolderChoice();
             } else {
-                // The fallbacks are in force now; the labels must say so.
-                ShowFileSelection();
                 MsgBox(QStringLiteral("Error when attempting to load setup from file ") + path + QLatin1Char('!'),
                        vbOKOnly | vbExclamation, QStringLiteral("Error"));
             }
-            ShowSubfolderChoice();
         }
     }
     lblSetupFilename->setVisible(true);
@@ -194,6 +193,7 @@ void frmMain::cmdLoadSetup_Click() {
 
 void frmMain::cmdClearSetup_Click() {
     SaveSelectionSnapshot();
+    DropTheseFiles();
     strDirPath.clear();
     strFilespec.clear();
     ShowFileSelection();
@@ -203,6 +203,7 @@ void frmMain::cmdClearSetup_Click() {
 }
 
 void frmMain::cmdRestoreSetup_Click() {
+    DropTheseFiles();
     strDirPath = strSavedDirPath;
     strFilespec = strSavedFilespec;
     blnSubdirectories = blnSavedSubdirectories;

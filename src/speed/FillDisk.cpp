@@ -167,6 +167,11 @@ void CreateDummyFiles() {
         d.intDummyFilesMade = qint16(made);
         d.lngDummyBytes += size;
         DoEvents();
+        if (Main().blnEnding) {
+            RemoveDummyFiles(d.strDummyFolder);
+            d.strDummyFolder.clear();
+            return;
+        }
         if (made >= d.intDummyFileCount) break;
     }
     d.blnDummyFilesCreated = true;
@@ -244,6 +249,8 @@ bool PurgeDummyFiles(qint16 intPurgeType, qint16 intNumberOfPasses) {
     plan.blockSize = cluster;
     const QString prefix = d.strDummyFolder + QLatin1Char('\\');
     const auto purge = [&](const platform::Entry& e) {
+        // The program is to end: the dummy files go without their purge.
+        if (Main().blnEnding) return false;
         platform::HeldFile held;
         int passesDone = 0;
         const qint16 code = os.holdListedFile(folder, e, prefix + e.name, held, error)

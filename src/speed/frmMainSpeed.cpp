@@ -60,13 +60,26 @@ void frmMain::ShowPurgeSpeed(const QString& strLetter, bool blnFloppy) {
 }
 
 void frmMain::cmdTestPurgeSpeed_MouseUp() {
-    if (blnIgnoreMouseUp) return;
+    if (blnIgnoreMouseUp || blnBusy) return;
     const QString title = cmdTestPurgeSpeed->text();
+    // One operation at a time: a second test, a purge or Quit started from
+    // inside this one would run nested in it, on the engine's working data.
+    EnableCommandFrame(false);
+    fraSetup->setEnabled(false);
+    blnBusy = true;
+    // The labels come back as they are now, not as an older command left
+    // its copies of them.
+    SaveSelectionCaptions();
     HideSelectionLabels();
     SetCaption(lblLargePurgeMessage, QString());
     struct Restore {
         frmMain* w;
-        ~Restore() { w->ShowSelectionLabels(); }
+        ~Restore() {
+            w->ShowSelectionLabels();
+            w->blnBusy = false;
+            w->fraSetup->setEnabled(true);
+            w->EnableCommandFrame(true);
+        }
     } restore{this};
 
     QString drive;
@@ -150,10 +163,10 @@ void frmMain::cmdTestPurgeSpeed_MouseUp() {
                                       QString::number(run));
         lblPurgeSpeed->repaint();
         RunSpeedTest(drive, run == 3, run == 3, status);
-        if (status < 0) break;
+        if (status < 0 || blnEnding) break;
     }
     blnPerformingSpeedTest = false;
-    if (status == 0) {
+    if (status == 0 && !blnEnding) {
         const size_t i = size_t(DriveIndex(letter));
         Registry3::RegSetStringValue(Registry3::HKEY_CURRENT_USER, strRegistryKey() + QLatin1Char('\\') + letter,
                                      QStringLiteral("Speed"), QString::number(double(sngDrivePurgeSpeed[i]), 'g', 7));
@@ -204,7 +217,7 @@ void frmMain::RunSpeedTest(const QString& strDrive, bool blnShowResult, bool bln
     d.intDummyFileCount = FillDisk::DummyFileCount(letter.at(0), totalBytes);
     FillDisk::CreateDummyFiles();
     repaint();
-    if (!d.blnDummyFilesCreated) {
+    if (!d.blnDummyFilesCreated || blnEnding) {
         resetDrive();
         intStatus = -3;
         return;
@@ -222,9 +235,10 @@ void frmMain::RunSpeedTest(const QString& strDrive, bool blnShowResult, bool bln
     const auto apart = [](double from, double to) { return to < from ? to - from + 86400 : to - from; };
     if (!ok) {
         SetCaption(lblPurgeSpeed, QString());
-        MsgBox(QStringLiteral("An error occurred when purging the dummy files.") + kCrLf +
-                   QStringLiteral("Please repeat the test."),
-               vbOKOnly | vbExclamation, title);
+        if (!blnEnding)
+            MsgBox(QStringLiteral("An error occurred when purging the dummy files.") + kCrLf +
+                       QStringLiteral("Please repeat the test."),
+                   vbOKOnly | vbExclamation, title);
         resetDrive();
         intStatus = -4;
         return;

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeView>
 #include <QHash>
 #include <QLabel>
 #include <QListView>
@@ -72,6 +75,27 @@ void ShowDrivesInSideBar(QFileDialog& dialog, bool withRecycleBins) {
     relabel();
     QObject::connect(model, &QAbstractItemModel::dataChanged, bar, relabel);
     QObject::connect(model, &QAbstractItemModel::rowsInserted, bar, relabel);
+    // Wide enough for its longest caption ("Recycle Bin (C:)"): the splitter
+    // keeps a side bar at its least width.
+    int widest = 0;
+    for (const QString& caption : captions) widest = std::max(widest, bar->fontMetrics().horizontalAdvance(caption));
+    bar->setMinimumWidth(widest + bar->iconSize().width() + 3 * bar->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 24 +
+                         bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+}
+
+// The headings of the detailed list ("Date Modified") show whole.
+void KeepHeadingsWhole(QFileDialog& dialog) {
+    for (QTreeView* tree : dialog.findChildren<QTreeView*>()) {
+        QHeaderView* header = tree->header();
+        if (!tree->model()) continue;
+        int widest = 0;
+        for (int s = 0; s < header->count(); ++s)
+            widest = std::max(widest, header->fontMetrics().horizontalAdvance(
+                                          tree->model()->headerData(s, Qt::Horizontal).toString()));
+        header->setMinimumSectionSize(widest + 24);
+        for (int s = 0; s < header->count(); ++s)
+            if (header->sectionSize(s) < widest + 24) header->resizeSection(s, widest + 24);
+    }
 }
 
 // Applies the program's patterns of the chosen filter, so "*.*" also lists
@@ -167,6 +191,7 @@ class QtFileDialogs : public FileDialogs {
         dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontResolveSymlinks);
         dialog.setDirectory(ChooserStartFolder(start));
         ShowDrivesInSideBar(dialog, forFolder);
+        KeepHeadingsWhole(dialog);
     }
 };
 

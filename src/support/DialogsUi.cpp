@@ -2,10 +2,13 @@
 
 #include "platform/Platform.h"
 #include "support/ChoosersUi.h"
+#include "support/FormUi.h"
 #include "support/ModalUi.h"
 #include "support/Seams.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 
 namespace {
@@ -18,9 +21,13 @@ QString ForDisplay(QString text) {
     return text;
 }
 
-int ShowMessageBox(const QString& prompt, int flags, const QString& title) {
-    // Owned by the window in front, so it stays above it and is centred on it.
-    QMessageBox box(DialogOwner());
+// The box of MsgBox, with its buttons; the answer's table in choices.
+struct Choice {
+    QMessageBox::StandardButton button;
+    int result;
+};
+
+QList<Choice> PrepareBox(QMessageBox& box, const QString& prompt, int flags, const QString& title) {
     box.setWindowTitle(title);
     box.setText(ForDisplay(prompt));
     switch (flags & 0x70) {
@@ -39,10 +46,6 @@ int ShowMessageBox(const QString& prompt, int flags, const QString& title) {
     default:
         box.setIcon(QMessageBox::NoIcon);
     }
-    struct Choice {
-        QMessageBox::StandardButton button;
-        int result;
-    };
     QList<Choice> choices;
     switch (flags & 7) {
     case vbOKCancel:
@@ -76,6 +79,21 @@ int ShowMessageBox(const QString& prompt, int flags, const QString& title) {
         box.setEscapeButton(choices[0].button);
     else if (buttons & QMessageBox::No)
         box.setEscapeButton(QMessageBox::No);
+    // As wide as its title: a window manager cuts a title that does not fit
+    // ("Purge cancelled" over "No files purged.").
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins m = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(TitleWidth(&box) - m.left() - m.right(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return choices;
+}
+
+int ShowMessageBox(const QString& prompt, int flags, const QString& title) {
+    // Owned by the window in front, so it stays above it and is centred on it.
+    QMessageBox box(DialogOwner());
+    const QList<Choice> choices = PrepareBox(box, prompt, flags, title);
+    const QMessageBox::StandardButtons buttons = box.standardButtons();
     ShowModal(&box);
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (const Choice& c : choices)
@@ -83,10 +101,22 @@ int ShowMessageBox(const QString& prompt, int flags, const QString& title) {
     return (buttons & QMessageBox::Cancel) ? int(vbCancel) : choices.back().result;
 }
 
+// The same box, shown without waiting: it closes itself when answered.
+void ShowNotice(const QString& prompt, int flags, const QString& title) {
+    auto* box = new QMessageBox(DialogOwner());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    PrepareBox(*box, prompt, flags & ~7, title);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
 } // namespace
 
 void InstallRealSeams(QWidget* mainWindow) {
     SetMainWindow(mainWindow);
     SetMsgBoxHandler(ShowMessageBox);
+    SetNoticeHandler(ShowNotice);
     SetDefaultFileDialogs(&RealFileDialogs());
 }

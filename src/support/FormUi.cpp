@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QScreen>
+#include <algorithm>
 #include <QWidget>
 #include <cmath>
 
@@ -30,6 +32,42 @@ void SetCaption(QLabel* label, const QString& caption) {
     }
     if (label->wordWrap()) return;
     label->adjustSize();
+}
+
+int TextWidth(const QWidget* w, const QString& text) {
+    const QFontMetrics metrics = w->fontMetrics();
+    int widest = 0;
+    for (const QString& line : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+int TitleWidth(const QWidget* window) {
+    // Window managers draw titles in a bold face, a little larger at most;
+    // the icon and three buttons take about as much again as a short word.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    constexpr int kFrameControls = 120;
+    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) * 11 / 10 + kFrameControls;
+}
+
+QRect AvailableScreen(const QWidget* window) {
+    const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void KeepOnScreen(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    const QRect screen = AvailableScreen(window);
+    // Before the window manager has framed it, allow for a title bar.
+    QRect frame = window->frameGeometry();
+    if (frame == window->geometry()) frame.adjust(-4, -30, 4, 4);
+    QPoint shift;
+    if (frame.right() > screen.right()) shift.rx() = screen.right() - frame.right();
+    if (frame.left() + shift.x() < screen.left()) shift.rx() = screen.left() - frame.left();
+    if (frame.bottom() > screen.bottom()) shift.ry() = screen.bottom() - frame.bottom();
+    if (frame.top() + shift.y() < screen.top()) shift.ry() = screen.top() - frame.top();
+    if (!shift.isNull()) window->move(window->pos() + shift);
 }
 
 void SetColours(QWidget* w, const QColor& back, const QColor& fore) {

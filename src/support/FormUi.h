@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QRect>
 #include <QString>
 
 class QLabel;
@@ -24,6 +25,17 @@ int HeightTw(const QWidget* widget);
 // Sets a label's caption and fits the label to it (an empty caption leaves
 // no visible box, also on a coloured label).
 void SetCaption(QLabel* label, const QString& caption);
+
+// The width in pixels of text's longest line in widget's font.
+int TextWidth(const QWidget* widget, const QString& text);
+// The least width in pixels at which window shows its title whole, with
+// room for the icon and the buttons of the window frame.
+int TitleWidth(const QWidget* window);
+// The screen area window may use: its own screen's, or the primary one's.
+QRect AvailableScreen(const QWidget* window);
+// Moves a window that would run off its screen back onto it, as far as its
+// size allows.
+void KeepOnScreen(QWidget* window);
 
 void SetColours(QWidget* widget, const QColor& back, const QColor& fore);
 // The system's colours for a control on a coloured surface (a scroll bar

@@ -34,9 +34,26 @@ QWidget* DialogOwner(const QWidget* except) {
 
 void KeepInFrontOf(QWidget* window, QWidget* owner) {
     if (!window || !owner) return;
-    window->winId();
-    if (window->windowHandle() && owner->windowHandle())
-        window->windowHandle()->setTransientParent(owner->windowHandle());
+    QWidget* top = owner->window();
+    if (window == top || window->parentWidget() == top) return;
+    // A window of its owner's: the window manager keeps it above the owner
+    // (a transient hint set on a window without a parent does not last).
+    const QPoint at = window->pos();
+    const QSize size = window->size();
+    const bool shown = window->isVisible();
+    window->setParent(top, window->windowFlags() | Qt::Window);
+    window->resize(size);
+    window->move(at);
+    if (shown) window->show();
+}
+
+void ReleaseOwnedWindows(QWidget* owner) {
+    if (!owner) return;
+    for (QWidget* w : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isWindow()) continue;
+        w->hide();
+        w->setParent(nullptr, w->windowFlags());
+    }
 }
 
 void SetMainWindow(QWidget* window) {

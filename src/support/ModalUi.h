@@ -17,9 +17,12 @@ void ShowModal(QDialog* dialog, QWidget* owner = nullptr);
 // the active window, else the main window. Never `except` itself.
 QWidget* DialogOwner(const QWidget* except = nullptr);
 
-// A window that is not modal (the report, the help) stays in front of the
-// window that opened it.
+// A window that is not modal (the report, the help) becomes a window of the
+// one that opened it, so it stays in front of it.
 void KeepInFrontOf(QWidget* window, QWidget* owner);
+// The program's windows live for the whole run: an owner that goes first
+// hands them back (hidden, without an owner) instead of taking them along.
+void ReleaseOwnedWindows(QWidget* owner);
 
 // The program's main window, the owner when no other window is in front.
 void SetMainWindow(QWidget* window);

@@ -11,6 +11,11 @@ MsgBoxHandler& msgBoxHandler() {
     return handler;
 }
 
+NoticeHandler& noticeHandler() {
+    static NoticeHandler handler;
+    return handler;
+}
+
 DoEventsHook& doEventsHook() {
     static DoEventsHook hook;
     return hook;
@@ -59,6 +64,20 @@ int MsgBox(const QString& prompt, int flags, const QString& title) {
 MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler) {
     MsgBoxHandler previous = std::move(msgBoxHandler());
     msgBoxHandler() = std::move(handler);
+    return previous;
+}
+
+void Notice(const QString& prompt, int flags, const QString& title) {
+    if (noticeHandler()) {
+        noticeHandler()(prompt, flags, title.isEmpty() ? ApplicationTitle() : title);
+        return;
+    }
+    MsgBox(prompt, flags, title);
+}
+
+NoticeHandler SetNoticeHandler(NoticeHandler handler) {
+    NoticeHandler previous = std::move(noticeHandler());
+    noticeHandler() = std::move(handler);
     return previous;
 }
 

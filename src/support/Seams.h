@@ -42,6 +42,13 @@ using MsgBoxHandler = std::function<int(const QString& prompt, int flags, const 
 // Installs the handler that MsgBox uses; returns the previous one.
 MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler);
 
+// A message box that does not wait for its answer: the program goes on
+// while it is shown (a word that must not hold up a run). Without a handler
+// of its own it is an ordinary MsgBox.
+void Notice(const QString& prompt, int flags = vbOKOnly, const QString& title = {});
+using NoticeHandler = std::function<void(const QString& prompt, int flags, const QString& title)>;
+NoticeHandler SetNoticeHandler(NoticeHandler handler);
+
 // The application's title for message boxes without one.
 void SetApplicationTitle(const QString& title);
 QString ApplicationTitle();

@@ -1,5 +1,6 @@
 #include "support/WindowRulesUi.h"
 
+#include "support/FormUi.h"
 #include "support/QW_commonUi.h"
 
 #include <QApplication>
@@ -94,8 +95,13 @@ class WindowRules : public QObject {
             if (auto* box = qobject_cast<QComboBox*>(watched);
                 box && box->window()->property(kReadingOrder).toBool())
                 KeepListHeight(box);
-            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && IsProgramForm(w))
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && IsProgramForm(w)) {
                 PrepareForm(w);
+                // Placed beside the main window, a dialog must not run off a
+                // small screen (one not placed is centred on its owner by Qt,
+                // within the screen).
+                if (w->testAttribute(Qt::WA_Moved) && !w->isMaximized() && !w->isFullScreen()) KeepOnScreen(w);
+            }
             break;
         default:
             break;

@@ -39,18 +39,32 @@ void frmMain::cmdHelp_MouseUp() {
     f.activateWindow();
 }
 
-void frmMain::lblOnlineDocumentation_Click() { weblink::OpenWithShell(weblink::LinkTarget(strManualAddress)); }
+// A web address goes to the desktop's browser; without one the program's
+// own help viewer shows the manual (the desktop may have no program for a
+// text file, or one that opens in a terminal).
+void frmMain::lblOnlineDocumentation_Click() {
+    if (weblink::IsWebAddress(strManualAddress))
+        weblink::OpenWithShell(strManualAddress);
+    else
+        cmdHelp_MouseUp();
+}
 
-void frmMain::lblQuorlaneWorks_Click() { weblink::OpenWithShell(weblink::LinkTarget(weblink::MakerSite())); }
+void frmMain::lblQuorlaneWorks_Click() {
+    const QString maker = weblink::MakerSite();
+    if (weblink::IsWebAddress(maker))
+        weblink::OpenWithShell(maker);
+    else
+        cmdHelp_MouseUp();
+}
 
 void frmMain::SetLinkTooltips() {
-    lblOnlineDocumentation->setToolTip(
-        Tooltip(QStringLiteral("Opens the user manual"), weblink::LinkTarget(strManualAddress)));
+    lblOnlineDocumentation->setToolTip(weblink::IsWebAddress(strManualAddress)
+                                           ? Tooltip(QStringLiteral("Opens the user manual"), strManualAddress)
+                                           : QStringLiteral("Shows the user manual in the help window"));
     const QString maker = weblink::MakerSite();
     lblQuorlaneWorks->setToolTip(weblink::IsWebAddress(maker)
                                      ? Tooltip(QStringLiteral("Opens the web site of ") + strMakerName, maker)
-                                     : Tooltip(QStringLiteral("Opens the help, with a word about ") + strMakerName,
-                                               weblink::LinkTarget(maker)));
+                                     : QStringLiteral("Shows the help, with a word about ") + strMakerName);
 }
 
 QList<QPushButton*> frmMain::FocusFollowsMouseButtons() const {

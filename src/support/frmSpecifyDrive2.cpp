@@ -8,6 +8,7 @@
 
 #include <QFontDatabase>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +64,14 @@ void frmSpecifyDrive2::showEvent(QShowEvent* event) {
 }
 
 void frmSpecifyDrive2::Activate() {
+    // As wide as its title ("Test purge speed on which drive?"): a window
+    // manager cuts a title that does not fit.
+    const int width = std::max(tw(4560), TitleWidth(this));
+    setFixedSize(width, tw(1500));
+    cboDrives->setGeometry(tw(240), tw(240), width - tw(480), tw(360));
+    cmdAccept->move(width - tw(240) - cmdAccept->width(), cmdAccept->y());
+    cmdCancel->move(cmdAccept->x() - tw(220) - cmdCancel->width(), cmdCancel->y());
+
     platform::Platform& p = platform::current();
     const QList<platform::DriveInfo> list = p.drives();
     blnDrivesPresent = !list.isEmpty();

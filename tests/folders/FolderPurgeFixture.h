@@ -30,6 +30,8 @@ class FolderPurgeTestWith : public ::testing::Test {
         ASSERT_TRUE(form->Startup());
         form->blnAntiMalwareWarning = false;
         frmTypeOfPurge::instance().SetPurgeType(0, 1);
+        // Hooks look at the count of the run they watch, not an earlier one's.
+        frmReport::instance().lngNumFilesPurged = 0;
     }
     void TearDown() override {
         form.reset();
@@ -47,7 +49,7 @@ class FolderPurgeTestWith : public ::testing::Test {
         const QString prefix = form->strTopFolder.endsWith(QLatin1Char('\\')) ? form->strTopFolder
                                                                               : form->strTopFolder + QLatin1Char('\\');
         for (const QString& n : names) form->strSelectedFolders << prefix + n;
-        form->intNumSelectedFolders = qint16(names.size());
+        form->intNumSelectedFolders = names.size();
         if (expectDialog)
             modal.then([](QDialog* d) {
                 auto* f = qobject_cast<frmSelectSubfolders*>(d);

@@ -41,6 +41,19 @@ class FolderStandIn : public platform::PosixPlatform {
     int diskQueries = 0;
     std::map<QString, platform::HostFolder> hostFolders; // upper-cased drive path without "\" at its end
     QStringList keptFolders;                             // an empty-folder removal "succeeds" but keeps them
+    // The drives' facts: an ext4 disk that spins, where an overwrite in place
+    // reaches everything, unless a test says otherwise.
+    std::map<QChar, platform::StorageFacts> factAnswers;
+    platform::StorageFacts storageFacts(QChar letter) const override {
+        const auto it = factAnswers.find(letter.toUpper());
+        if (it != factAnswers.end()) return it->second;
+        platform::StorageFacts plain;
+        plain.fileSystem = "ext4";
+        plain.kind = platform::DriveKind::Fixed;
+        plain.rotational = platform::Tri::Yes;
+        plain.encrypted = platform::Tri::No;
+        return plain;
+    }
     // When set, the system's swap files in use (native paths) and the
     // program's own folder.
     std::optional<QList<QByteArray>> swapFiles;

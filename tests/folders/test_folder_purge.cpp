@@ -316,7 +316,8 @@ TEST_F(FolderPurgeTest, F10DuringThePurgeAsksAndOkGoesOnWhileCancelStops) {
             EXPECT_FALSE(Exists(QStringLiteral("top/a/0.txt")));
             EXPECT_EQ(form->lblLargePurgeMessage->text(),
                       QStringLiteral("The top folder was T:\\top\r\nPurge of selected subfolders was stopped."));
-            EXPECT_EQ(form->lblSubdirectories2->text(), QStringLiteral("Four files in one subfolder are being purged."));
+            // Nothing is being purged any more.
+            EXPECT_FALSE(form->lblSubdirectories2->text().contains(QStringLiteral("being purged")));
             EXPECT_FALSE(form->blnStop);
         }
         EXPECT_TRUE(form->cmdSpecifyDirectory[1]->isEnabled());

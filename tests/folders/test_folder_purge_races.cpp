@@ -4,6 +4,7 @@
 #include "FolderPurgeFixture.h"
 
 #include <QDir>
+#include "purge/PurgeVerdict.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,11 +17,6 @@ namespace {
 
 class FolderRaceTest : public FolderPurgeTest {
   protected:
-    // The hooks below look at the count of the run they watch.
-    void SetUp() override {
-        FolderPurgeTest::SetUp();
-        frmReport::instance().lngNumFilesPurged = 0;
-    }
     QByteArray N(const QString& relative) const { return QFile::encodeName(drive.native(relative)); }
     // The summary and the second question, both answered OK; then the boxes given.
     void Confirmed(ScriptedMsgBox& boxes) {
@@ -126,11 +122,28 @@ TEST_F(FolderRaceTest, FilesWithOtherNamesAreAskedAboutAndCountedWhenSkipped) {
     EXPECT_EQ(ReadNative(drive.native(QStringLiteral("elsewhere.txt"))), QByteArray("shared"));
     EXPECT_FALSE(Exists(QStringLiteral("top/a/own.txt")));
 
-    // With the user's word it goes like any other (the other name stays).
+    // With the user's word it goes like any other (the other name stays),
+    // and the outcome says what the overwrite fell short of. On a drive
+    // where an overwrite in place falls short, the question before the
+    // purge says so.
+    platform::StorageFacts cow;
+    cow.fileSystem = "btrfs";
+    os.factAnswers[QLatin1Char('T')] = cow;
     ScriptedMsgBox again;
-    Confirmed(again);
+    again.expect(kTitle, {}, vbOK);
+    again.expect(kTitle, {}, vbOK);
     again.expect(kTitle, {}, vbYes);
+    again.expect(kTitle,
+                 QStringLiteral("1 file purged with a note: ") +
+                     PurgeVerdict::Text(PurgeVerdict::Sentence::HardLinks),
+                 vbOK);
     Run(QStringLiteral("top"), {QStringLiteral("a")}, true);
+    EXPECT_TRUE(again.allShown());
+    ASSERT_FALSE(again.seen().empty());
+    EXPECT_TRUE(again.seen().front().prompt.contains(
+        QStringLiteral("\r\n\r\n") + PurgeVerdict::Text(PurgeVerdict::Sentence::CopyOnWrite) +
+        QStringLiteral("\r\n\r\nClick 'OK' to begin purging")))
+        << again.seen().front().prompt.toStdString();
     EXPECT_FALSE(Exists(QStringLiteral("top/a")));
     EXPECT_TRUE(Exists(QStringLiteral("elsewhere.txt")));
     EXPECT_NE(ReadNative(drive.native(QStringLiteral("elsewhere.txt"))), QByteArray("shared"));
@@ -199,4 +212,87 @@ TEST_F(FolderRaceTest, ADeepTreeAndManyEmptyFoldersGoWholeWithEventsBetween) {
     EXPECT_FALSE(Exists(QStringLiteral("top/deep")));
     EXPECT_FALSE(Exists(QStringLiteral("top/empties")));
     EXPECT_GE(passes, kEmpty) << "an event pass per folder";
+}
+
+TEST_F(FolderRaceTest, ClosingTheMainWindowStopsThePurgeAfterTheCurrentFileAndEnds) {
+    for (int i = 0; i < 4; ++i) drive.makeFile(QStringLiteral("top/a/%1.txt").arg(i), 100);
+    int ended = 0;
+    frmMain::SetEndHandler([&]() { ++ended; });
+    bool closed = false;
+    SetDoEventsHook([&]() {
+        if (closed || form->blnCountingOnly || frmReport::instance().lngNumFilesPurged != 1) return;
+        closed = true;
+        form->close();
+    });
+    ScriptedMsgBox boxes;
+    Confirmed(boxes); // and nothing after the close: no F10 question, no outcome
+    Run(QStringLiteral("top"), {QStringLiteral("a")});
+    SetDoEventsHook(nullptr);
+    ASSERT_TRUE(closed);
+    for (int i = 0; i < 100 && ended == 0; ++i) QTest::qWait(10);
+    EXPECT_EQ(ended, 1) << "the program ends once the purge has stopped";
+    EXPECT_TRUE(boxes.allShown());
+    EXPECT_EQ(frmReport::instance().lngNumFilesPurged, 1);
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(Exists(QStringLiteral("top/a/%1.txt").arg(i))) << i;
+}
+
+TEST_F(FolderRaceTest, F10IsAlwaysAskedAboutWithTheCountOfThisRun) {
+    // During the counting pass the question carries no count of an earlier run.
+    drive.makeFile(QStringLiteral("top/a/1.txt"), 10);
+    drive.makeFile(QStringLiteral("top/a/2.txt"), 10);
+    frmReport::instance().lngNumFilesPurged = 250;
+    bool pressed = false;
+    SetDoEventsHook([&]() {
+        if (pressed || !form->blnCountingOnly) return;
+        pressed = true;
+        form->blnStop = true; // what F10 does
+    });
+    {
+        ScriptedMsgBox boxes;
+        boxes.expect(kTitle, {}, vbOK);
+        boxes.expect(kTitle, kGoOn, vbCancel, vbOKCancel);
+        Run(QStringLiteral("top"), {QStringLiteral("a")});
+        EXPECT_TRUE(boxes.allShown());
+    }
+    SetDoEventsHook(nullptr);
+    EXPECT_TRUE(Exists(QStringLiteral("top/a/1.txt")));
+
+    // An F10 that came while the last file of a folder failed is asked
+    // about all the same, once that file's error has been said.
+    os.undeletable << drive.path(QStringLiteral("top\\a\\2.txt"));
+    QStringList seen;
+    const MsgBoxHandler previous = SetMsgBoxHandler([&](const QString& prompt, int, const QString&) {
+        seen << prompt;
+        if (prompt.startsWith(QStringLiteral("File deletion error."))) form->blnStop = true;
+        return int(vbOK);
+    });
+    Run(QStringLiteral("top"), {QStringLiteral("a")});
+    SetMsgBoxHandler(previous);
+    ASSERT_GE(seen.size(), 4) << seen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(seen[2].startsWith(QStringLiteral("File deletion error.  File (shown below) may be hidden.")));
+    EXPECT_EQ(seen[3], kGoOn);
+    EXPECT_FALSE(Exists(QStringLiteral("top/a/1.txt")));
+}
+
+TEST_F(FolderRaceTest, ThePurgePassShowsHowFarItIs) {
+    for (int i = 1; i <= 4; ++i) drive.makeFile(QStringLiteral("top/a/f%1.dat").arg(i), 65536);
+    QString seen;
+    int percent = -1;
+    bool shown = false;
+    SetDoEventsHook([&]() {
+        if (!seen.isEmpty() || form->blnCountingOnly || form->lngFolderPurgeDone != 2) return;
+        form->ShowRunProgress();
+        seen = form->lblProgress->text();
+        percent = form->pgbProgress->value();
+        shown = form->pgbProgress->isVisible() && form->lblProgress->isVisible();
+    });
+    ScriptedMsgBox boxes;
+    Confirmed(boxes);
+    Run(QStringLiteral("top"), {QStringLiteral("a")});
+    SetDoEventsHook(nullptr);
+    // Two of four files of the same size gone through: half the bytes.
+    EXPECT_TRUE(seen.startsWith(QStringLiteral("File 3 of 4, 50% done"))) << seen.toStdString();
+    EXPECT_EQ(percent, 50);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(form->pgbProgress->isVisible()) << "gone with the run";
 }

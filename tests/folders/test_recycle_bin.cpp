@@ -176,8 +176,17 @@ TEST_F(RecycleBinTest, TrashIsPurgedAndKeepsWorkingForTheDesktop) {
                                         "be purged."),
                  vbOK, vbOKOnly);
     dialogs.answer(Trash() + QStringLiteral("files"));
+    // While the bin is walked no other command can start.
+    QList<bool> frameEnabled;
+    os.beforeList = [&](const QString&) {
+        if (form->blnPurgingRecycleBin) frameEnabled << form->fraMenu->isEnabled() << form->fraSetup->isEnabled();
+    };
     QTest::mouseClick(form->cmdSpecifyDirectory[0], Qt::LeftButton);
+    os.beforeList = nullptr;
     ASSERT_TRUE(boxes.allShown());
+    ASSERT_FALSE(frameEnabled.isEmpty());
+    EXPECT_FALSE(frameEnabled.contains(true));
+    EXPECT_TRUE(form->fraMenu->isEnabled());
     EXPECT_TRUE(boxes.seen()[0].prompt.endsWith(QStringLiteral("Are you sure you wish to purge these files?")));
 
     EXPECT_EQ(Entries(QStringLiteral("home/share/Trash/files")),

@@ -173,7 +173,13 @@ TEST_F(HelpTest, HelpShowsTheShippedFileOnceOverTheMainWindow) {
     EXPECT_TRUE(v.ShownText().startsWith(QStringLiteral("VELDRANE")));
     EXPECT_FALSE(v.cmdCopyToClipboard->isVisible());
     EXPECT_EQ(v.cmdClose->text(), QStringLiteral("Close"));
-    EXPECT_EQ(v.pos(), form->frameGeometry().topLeft() + QPoint(tw(150), tw(450)));
+    // Where the help is placed, unless that runs off the screen (the main
+    // window's width does on the 800 pixels of the test screen).
+    const QPoint placed = form->frameGeometry().topLeft() + QPoint(tw(150), tw(450));
+    if (AvailableScreen(&v).contains(QRect(placed, v.size()).adjusted(-4, -30, 4, 4)))
+        EXPECT_EQ(v.pos(), placed);
+    else
+        EXPECT_TRUE(v.x() < placed.x() && v.y() == placed.y());
     EXPECT_EQ(v.size(), form->size());
     EXPECT_EQ(shell.reads.count(v.strFilename), 1);
 
@@ -281,19 +287,26 @@ TEST_F(HelpTest, AFailedLaunchSaysWhyWithTheExtensionInLowerCase) {
     }
 }
 
-TEST_F(HelpTest, TheLinkLabelsOpenTheirTargetsAndNameThemInTheirTooltips) {
-    const QString help = weblink::HelpFile();
-    ASSERT_FALSE(help.isEmpty());
+// Without a web address the links show the help in the program's own
+// viewer, whatever the desktop has for text files; a web address goes to the
+// desktop's browser.
+TEST_F(HelpTest, TheLinkLabelsShowTheHelpOrOpenTheirAddress) {
     EXPECT_EQ(form->lblOnlineDocumentation->text(), QStringLiteral("Online user manual"));
     EXPECT_EQ(form->lblQuorlaneWorks->text(), QStringLiteral("Quorlane Works"));
+    EXPECT_EQ(form->lblOnlineDocumentation->toolTip(), QStringLiteral("Shows the user manual in the help window"));
+    EXPECT_EQ(form->lblQuorlaneWorks->toolTip(), QStringLiteral("Shows the help, with a word about Quorlane Works"));
+    shell.answer = 2; // a desktop without a program for text files
     for (QLabel* label : {form->lblOnlineDocumentation, form->lblQuorlaneWorks}) {
         SCOPED_TRACE(label->objectName().toStdString());
-        EXPECT_TRUE(label->toolTip().endsWith(help)) << label->toolTip().toStdString();
+        ResetViewer();
         QTest::mouseClick(label, Qt::LeftButton);
-        ASSERT_EQ(shell.opened.size(), 1);
-        EXPECT_EQ(shell.opened.takeFirst(), help);
+        EXPECT_TRUE(shell.opened.isEmpty());
+        EXPECT_TRUE(viewer().isVisible());
+        EXPECT_EQ(viewer().strFilename, weblink::HelpFile());
+        EXPECT_EQ(viewer().windowTitle(), QStringLiteral("Help for Veldrane"));
     }
     // A manual with a web address opens the address itself.
+    shell.answer = 42;
     form->strManualAddress = QStringLiteral("https://example.org/veldrane/manual");
     QTest::mouseClick(form->lblOnlineDocumentation, Qt::LeftButton);
     EXPECT_EQ(shell.opened, QStringList{QStringLiteral("https://example.org/veldrane/manual")});

@@ -4,6 +4,7 @@
 
 #include "app/MainState.h"
 #include "purge/PurgeQuestion.h"
+#include "support/FormUi.h"
 
 namespace {
 
@@ -51,6 +52,29 @@ TEST_F(ConfirmationTest, EachFileYesNoAndDontShowAgain) {
     EXPECT_EQ(os.kind(drive.path(QStringLiteral("f\\b.txt"))), platform::Kind::File);
 }
 
+// "Stopped" from the per-file dialog stands beside the buttons, never over
+// the report, also in a window that has not shown a state before.
+TEST_F(ConfirmationTest, StoppedFromTheFileDialogStandsBesideTheButtons) {
+    drive.makeFile(QStringLiteral("s/a.txt"), 4);
+    Select(drive.path(QStringLiteral("s\\")), QStringLiteral("*.txt"), false);
+    report().lblPausedDone->move(0, 0); // where a new window has it
+    QLabel* state = report().lblPausedDone;
+    const auto expectBesideTheButtons = [&]() {
+        EXPECT_EQ(state->text(), QStringLiteral("Stopped"));
+        EXPECT_FALSE(state->geometry().intersects(report().txbText->geometry()));
+        EXPECT_EQ(state->y(), report().cmdClose->y() + tw(30));
+        EXPECT_GE(state->width(), TextWidth(state, state->text()));
+    };
+    ScriptedModal modal;
+    modal.then(Confirm({QStringLiteral("chkConfirmFiles")})).then([&](QDialog* d) {
+        Answer("cmdStopPurge")(d);
+        expectBesideTheButtons(); // as painted while the walk ends
+    });
+    Purge();
+    EXPECT_TRUE(modal.allShown());
+    expectBesideTheButtons();
+}
+
 TEST_F(ConfirmationTest, OneFileDialogAndTheOptionsItReturns) {
     drive.makeFile(QStringLiteral("one/keep.txt"), 20);
     Select(drive.path(QStringLiteral("one\\")), QStringLiteral("keep.txt"), false);
@@ -88,6 +112,44 @@ TEST_F(ConfirmationTest, OneFileDialogAndTheOptionsItReturns) {
     EXPECT_FALSE(confirmation().blnConfirmFiles);
     EXPECT_FALSE(confirmation().chkDoNotDeletePurgedFiles->isChecked());
     EXPECT_EQ(os.kind(drive.path(QStringLiteral("one\\keep.txt"))), platform::Kind::File);
+}
+
+// More files than the counting walk counts come as -1: still many files.
+// The dialog is as high as what it shows, with the drive's verdict or
+// without, and stays on the screen.
+TEST_F(ConfirmationTest, BeyondTheCountingLimitAndSizedToWhatItShows) {
+    for (int i = 0; i < 1001; ++i) drive.makeFile(QStringLiteral("many/f%1.txt").arg(i), 1);
+    platform::StorageFacts btrfs;
+    btrfs.fileSystem = "btrfs";
+    btrfs.kind = platform::DriveKind::Fixed;
+    const auto look = [](frmPurgeConfirmation& c) {
+        EXPECT_EQ(c.cmdDoPurge->text(), QStringLiteral("Yes, purge these files"));
+        EXPECT_TRUE(c.lblMessage->text().endsWith(QStringLiteral("these (more than 1000) files.")));
+        EXPECT_GE(c.lblMessage->height(), c.lblMessage->heightForWidth(c.lblMessage->width())) << "the question whole";
+        EXPECT_GE(c.lblMessage->width(), TextWidth(c.lblMessage, c.lblMessage->text()));
+        QWidget* below = c.lblVerdict->isVisible() ? static_cast<QWidget*>(c.lblVerdict) : c.lblMessage;
+        if (c.lblVerdict->isVisible()) {
+            EXPECT_GE(c.lblVerdict->y(), c.lblMessage->geometry().bottom());
+            EXPECT_GE(c.lblVerdict->height(), c.lblVerdict->heightForWidth(c.lblVerdict->width()));
+        }
+        EXPECT_GT(c.chkConfirmFiles->y(), below->geometry().bottom());
+        EXPECT_LT(c.chkConfirmFiles->y() - below->geometry().bottom(), tw(400)) << "no empty band";
+        EXPECT_GT(c.cmdDoPurge->y(), c.chkVerifyLastOverwrite->geometry().bottom());
+        EXPECT_LE(c.cmdCancel->geometry().bottom(), c.height());
+        EXPECT_TRUE(AvailableScreen(&c).contains(c.geometry())) << "on the screen";
+    };
+    for (bool verdict : {false, true}) {
+        SCOPED_TRACE(verdict);
+        if (verdict) os.factAnswers[QLatin1Char('T')] = btrfs;
+        Select(drive.path(QStringLiteral("many\\")), QStringLiteral("*.*"), false);
+        ScriptedModal modal;
+        modal.then(Confirm({}, false, look));
+        ScriptedMsgBox boxes;
+        boxes.expect(QStringLiteral("Purge cancelled"), QStringLiteral("No files purged."));
+        Purge();
+        EXPECT_TRUE(modal.allShown());
+        EXPECT_EQ(confirmation().lblVerdict->isVisibleTo(&confirmation()), verdict);
+    }
 }
 
 TEST_F(ConfirmationTest, EscapeCancelsAndEnterPressesTheFocusedButton) {

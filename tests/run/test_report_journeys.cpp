@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 #include <QTimer>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,6 +178,55 @@ TEST_F(JourneyTest, PauseThenStopEndsThePurgeAfterTheCurrentFile) {
     EXPECT_EQ(os.kind(drive.path(QStringLiteral("stop\\c.txt"))), platform::Kind::File);
 }
 
+TEST_F(JourneyTest, AStopBetweenPassesEndsTheFilesOwnLineAndAPauseWaitsForItsResult) {
+    // Stopped after the first of three passes: the file's result stays on
+    // its line, behind the marks of the passes done.
+    frmTypeOfPurge::instance().SetPurgeType(0, 3);
+    drive.makeFile(QStringLiteral("passes/a.dat"), 1 << 20);
+    drive.makeFile(QStringLiteral("passes/b.dat"), 1 << 20);
+    Select(drive.path(QStringLiteral("passes\\")), QStringLiteral("*.*"), false);
+    ScriptedModal modal;
+    modal.then(Confirm({}));
+    bool paused = false;
+    SetDoEventsHook([&]() {
+        if (paused || !report().IsRunning() || !report().ReportText().endsWith(QStringLiteral("1__"))) return;
+        paused = true;
+        QTest::mouseClick(report().cmdPauseContinue, Qt::LeftButton);
+        QTimer::singleShot(20, []() { QTest::mouseClick(report().cmdStop, Qt::LeftButton); });
+    });
+    Purge();
+    SetDoEventsHook(nullptr);
+    EXPECT_TRUE(report().ReportText().contains(QStringLiteral("\r\nT:\\passes\\\r\na.dat (1,048,576 bytes) purging 1__ not "
+                                                              "purged.\r\n\r\nNumber of files *.*: 1\r\n")))
+        << report().ReportText().toStdString();
+    EXPECT_EQ(os.kind(drive.path(QStringLiteral("passes\\b.dat"))), platform::Kind::File);
+
+    // Paused once the last pass has taken the file: the run waits with the
+    // file's line saying it was purged, not "purging".
+    frmTypeOfPurge::instance().SetPurgeType(0, 1);
+    drive.makeFile(QStringLiteral("gone/a.txt"), 5);
+    drive.makeFile(QStringLiteral("gone/b.txt"), 5);
+    Select(drive.path(QStringLiteral("gone\\")), QStringLiteral("*.*"), false);
+    modal.then(Confirm({}));
+    QString whilePaused;
+    paused = false;
+    SetDoEventsHook([&]() {
+        if (paused || !report().IsRunning() || os.kind(drive.path(QStringLiteral("gone\\a.txt"))) != platform::Kind::Missing)
+            return;
+        paused = true;
+        QTest::mouseClick(report().cmdPauseContinue, Qt::LeftButton);
+        QTimer::singleShot(20, [&]() {
+            whilePaused = report().txbText->toPlainText();
+            QTest::mouseClick(report().cmdPauseContinue, Qt::LeftButton);
+        });
+    });
+    Purge();
+    SetDoEventsHook(nullptr);
+    ASSERT_TRUE(paused);
+    EXPECT_TRUE(whilePaused.endsWith(QStringLiteral("a.txt (5 bytes) purging purged\n"))) << whilePaused.toStdString();
+    EXPECT_EQ(report().lngNumFilesPurged, 2);
+}
+
 TEST_F(JourneyTest, ListingThatFillsTheBoxStopsWithCompleteLines) {
     for (int i = 0; i < 2000; ++i) drive.makeFile(QStringLiteral("many/f%1.txt").arg(i, 4, 10, QLatin1Char('0')), 1);
     Select(drive.path(QStringLiteral("many\\")), QStringLiteral("*.txt"), false);
@@ -225,4 +276,28 @@ TEST_F(JourneyTest, PurgeThatFillsTheBoxGoesOnWithoutFileLines) {
                                               QStringLiteral("Sum of sizes of files purged: 1.86 Kb\r\n\r\n") + Stamp());
     EXPECT_EQ(report().lngNumFilesPurged, 1900);
     EXPECT_EQ(os.kind(shm.path(QStringLiteral("many\\f1899.txt"))), platform::Kind::Missing);
+}
+
+// A name with bytes that are not UTF-8 is reported with those bytes as \xFF,
+// apart from a name holding a real "?", in the box and on the clipboard.
+TEST_F(JourneyTest, UndecodableBytesAreShownAsThemselves) {
+    drive.makeFolder(QStringLiteral("odd"));
+    for (const QByteArray& name : {QByteArray("bad\xff\xfename.txt"), QByteArray("bad?name.txt")}) {
+        // Made with the bytes themselves: Qt would decode them first.
+        const QByteArray path = QFile::encodeName(drive.native(QStringLiteral("odd/"))) + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        ASSERT_EQ(::write(fd, "abc", 3), 3);
+        ::close(fd);
+    }
+    Select(drive.path(QStringLiteral("odd\\")), QStringLiteral("*.*"), false);
+    ScriptedModal modal;
+    modal.then(Confirm({}));
+    Purge();
+    const QString text = report().ReportText();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nbad\\xFF\\xFEname.txt (3 bytes) purging purged\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nbad?name.txt (3 bytes) purging purged\r\n"))) << text.toStdString();
+    EXPECT_EQ(report().txbText->toPlainText(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(Clipboard(), text);
+    EXPECT_TRUE(QDir(drive.native(QStringLiteral("odd"))).isEmpty());
 }

@@ -267,3 +267,27 @@ TEST_F(WalkRaceTest, RemovingManyEmptyFoldersAndListingALargeFolderLetEventsThro
     SetDoEventsHook(nullptr);
     EXPECT_GE(whileListing, kFiles / 512);
 }
+
+TEST_F(WalkRaceTest, ClosingTheMainWindowStopsARunAfterTheCurrentFileAndEnds) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) drive.makeFile(QStringLiteral("end/") + QLatin1String(name), 5);
+    int ended = 0;
+    frmMain::SetEndHandler([&]() { ++ended; });
+    bool closed = false;
+    SetDoEventsHook([&]() {
+        if (closed || !report().IsRunning() || report().lngNumFilesPurged != 1) return;
+        closed = true;
+        form->close();
+    });
+    Select(drive.path(QStringLiteral("end\\")), QStringLiteral("*.*"), false);
+    ScriptedModal modal;
+    modal.then(Confirm({}));
+    Purge();
+    SetDoEventsHook(nullptr);
+    ASSERT_TRUE(closed);
+    for (int i = 0; i < 100 && ended == 0; ++i) QTest::qWait(10);
+    EXPECT_EQ(ended, 1) << "the program ends once the run has stopped";
+    EXPECT_EQ(report().lngNumFilesPurged, 1);
+    EXPECT_TRUE(report().ReportText().contains(QStringLiteral("Purge operation was stopped.")));
+    EXPECT_TRUE(Exists(QStringLiteral("end/b.txt")));
+    EXPECT_TRUE(Exists(QStringLiteral("end/c.txt")));
+}

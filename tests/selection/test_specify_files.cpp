@@ -2,6 +2,7 @@
 // the dialog, each choice of the dialog with the labels it leaves, the
 // extension clean-up, the dialog's own behaviour, and the single-file chooser.
 #include "TestSupport.h"
+#include "purge/frmTypeOfPurge.h"
 
 #include "app/frmMain.h"
 #include "selection/frmSpecifyFiles.h"
@@ -330,9 +331,20 @@ TEST_F(SpecifyFilesTest, SingleFileChosenOrCancelled) {
     EXPECT_EQ(form->lblFiles2[0]->text(), SizeAndDate(3000, QDate(2019, 12, 31)));
     EXPECT_EQ(form->lngFilesize, 3000);
     EXPECT_EQ(form->strCurrentFilePath, drive.path("docs\\report.doc"));
-    EXPECT_TRUE(form->lblEstimatedTime->text().isEmpty());
+    EXPECT_TRUE(form->lblEstimatedTime->text().isEmpty()) << "no speed measured for the drive";
     EXPECT_TRUE(form->lblSingleFile->text().isEmpty());
     EXPECT_FALSE(form->lblFiles2[0]->geometry().intersects(form->lblFiles->geometry()));
+
+    // With the drive's speed measured, the one file's purge time.
+    for (const auto& [speed, shown] : {std::pair<float, const char*>{50.0f, "Less than a minute."},
+                                       std::pair<float, const char*>{0.0001f, "16 minutes and 55 seconds"}}) {
+        form->sngDrivePurgeSpeed[size_t(drive.letter().unicode() - 'A')] = speed;
+        frmTypeOfPurge::instance().SetPurgeType(0, 6);
+        ScriptedFileDialogs choosers;
+        choosers.answer(drive.path("docs\\Report.DOC"));
+        form->cmdSingleFile_MouseUp();
+        EXPECT_EQ(form->lblEstimatedTime->text(), QString::fromLatin1(shown));
+    }
 }
 
 TEST_F(SpecifyFilesTest, AFileNameThatIsNotValidUtf8IsChosenAloneAndKept) {

@@ -109,13 +109,6 @@ class SetupTest : public ::testing::Test {
         EXPECT_EQ(frmTypeOfPurge::instance().GetNumberOfPasses(), 3);
         EXPECT_EQ(Checked(), (std::array<bool, 8>{true, true, false, true, true, false, false, true}));
     }
-    void ExpectFallbacks() {
-        EXPECT_FALSE(form->blnSubdirectories);
-        EXPECT_EQ(form->strDirPath, QString());
-        EXPECT_EQ(form->strFilespec, QString());
-        EXPECT_EQ(frmTypeOfPurge::instance().GetPurgeType(), 0);
-        EXPECT_EQ(frmTypeOfPurge::instance().GetNumberOfPasses(), 6);
-    }
     void OpenFrame() {
         QTest::mouseClick(form->cmdSetup, Qt::LeftButton);
         ASSERT_TRUE(form->fraSetup->isVisible());
@@ -196,43 +189,11 @@ TEST_F(SetupTest, SavedAndLoadedGivesBackEveryValue) {
     EXPECT_EQ(form->lngOnlyBeforeThisJDN, 2459000);
 }
 
-TEST_F(SetupTest, ADateFlagOfTwoLoadsAsFalseAndFails) {
-    const QString path = drive.makeFile(QStringLiteral("two.vqs"),
-                                        Lines({"1.07", " 1 ", " 2 ", "T:\\x", "*.txt", " 1 ", " 2 ", " 0 ", " 0 ",
-                                               " 1 ", " 0 ", " 0 ", " 1 ", " 1 ", " 0 ", " 2459000 "}));
-    form->blnDateRestriction = true;
-    ScriptedMsgBox boxes;
-    boxes.expect(QStringLiteral("Error"), kLoadError + path + QLatin1Char('!'), vbOK, vbOKOnly | vbExclamation);
-    LoadThroughFrame(path);
-    EXPECT_TRUE(boxes.allShown());
-    EXPECT_FALSE(form->blnDateRestriction);
-    // The other values were read whole and stay.
-    EXPECT_TRUE(form->blnSubdirectories);
-    EXPECT_EQ(form->strDirPath, QStringLiteral("T:\\x"));
-    EXPECT_EQ(frmTypeOfPurge::instance().GetPurgeType(), 1);
-    EXPECT_EQ(form->lblSetupFilename->text(), QStringLiteral("Setup filename")) << "a failed load names no file";
-    ExpectFrameClosed();
-}
-
-TEST_F(SetupTest, TheTenLineFileGivesExactlyItsOutcome) {
-    SetEveryValue(QStringLiteral("T:\\before"));
-    form->blnDateRestriction = false;
-    SetChecked({false, false, false, true, true, true, true, true});
-    const QString path = drive.makeFile(QStringLiteral("ten.vqs"), Lines({"1.07", " 1 ", " 1 ", "T:\\ten", "*.txt",
-                                                                           " 2 ", " 2 ", " 1 ", " 1 ", " 1 "}));
-    ScriptedMsgBox boxes;
-    boxes.expect(QStringLiteral("Error"), kLoadError + path + QLatin1Char('!'));
-    LoadThroughFrame(path);
-    EXPECT_TRUE(boxes.allShown());
-    EXPECT_TRUE(form->blnDateRestriction);
-    ExpectFallbacks();
-    EXPECT_EQ(Checked(), (std::array<bool, 8>{true, true, true, true, true, true, true, true}));
-    EXPECT_EQ(form->lngOnlyBeforeThisJDN, 2459000);
-    EXPECT_EQ(form->lblDirectory->text(), form->strNotSpecified) << "the labels show the fallbacks";
-}
-
-TEST_F(SetupTest, DamagedFilesAreRefusedWithTheFallbacks) {
-    const QByteArray good = Lines({"1.07", " 1 ", " 0 ", "T:\\x", "*.txt", " 1 ", " 2 ", " 0 ", " 0 ", " 1 ", " 0 ",
+// A load that fails changes nothing at all: not the selection, not the
+// purge type, not one option. Every way a file can be refused, through the
+// frame with its message.
+TEST_F(SetupTest, AFailedLoadLeavesEveryValueAsItWas) {
+    const QByteArray good = Lines({"1.07", " 0 ", " 0 ", "T:\\x", "*.txt", " 1 ", " 2 ", " 0 ", " 0 ", " 1 ", " 0 ",
                                    " 0 ", " 1 ", " 1 ", " 0 ", " 2459000 "});
     QByteArray binary = good;
     binary[20] = '\0';
@@ -242,30 +203,36 @@ TEST_F(SetupTest, DamagedFilesAreRefusedWithTheFallbacks) {
     const struct {
         const char* name;
         QByteArray content;
-        bool readWhole = false; // every line read; only the purge type falls back
     } cases[] = {
         {"empty", QByteArray()},
         {"binary bytes", binary},
         {"a very long line", longLine},
+        {"ten lines", good.left(good.indexOf(" 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n 0 \r\n 2459000"))},
         {"fifteen lines", good.left(good.lastIndexOf(" 2459000"))},
-        {"purge type 5", QByteArray(good).replace("\r\n 1 \r\n 2 \r\n", "\r\n 5 \r\n 2 \r\n"), true},
-        {"99 passes", QByteArray(good).replace("\r\n 1 \r\n 2 \r\n", "\r\n 1 \r\n 99 \r\n"), true},
+        {"a date flag of 2", QByteArray(good).replace("1.07\r\n 0 \r\n 0 ", "1.07\r\n 0 \r\n 2 ")},
+        {"a subfolder flag of -1", QByteArray(good).replace("1.07\r\n 0 ", "1.07\r\n -1 ")},
+        {"purge type 5", QByteArray(good).replace("\r\n 1 \r\n 2 \r\n", "\r\n 5 \r\n 2 \r\n")},
+        {"99 passes", QByteArray(good).replace("\r\n 1 \r\n 2 \r\n", "\r\n 1 \r\n 99 \r\n")},
         {"an option of 2", QByteArray(good).replace(" 0 \r\n 0 \r\n 1 \r\n 1 \r\n 0 \r\n 2459000", " 0 \r\n 0 \r\n 2 \r\n 1 \r\n 0 \r\n 2459000")},
         {"a day number out of range", QByteArray(good).replace(" 2459000 ", " -5 ")},
-        {"a word for a number", QByteArray(good).replace(" 1 \r\n 0 \r\nT:", " yes \r\n 0 \r\nT:")},
+        {"a word for a number", QByteArray(good).replace("1.07\r\n 0 ", "1.07\r\n yes ")},
         {"a number beyond 32 bits", QByteArray(good).replace(" 2459000 ", " 99999999999999999999 ")},
+        {"a verification line of 7", good + " 7 \r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        form->strDirPath = QStringLiteral("T:\\keep");
+        SetEveryValue(drive.path(QStringLiteral("keep")));
+        form->ShowFileSelection();
+        const QString shownFolder = form->lblDirectory->text();
         const QString path = drive.makeFile(QStringLiteral("damaged.vqs"), c.content);
         ScriptedMsgBox boxes;
-        boxes.expect(QStringLiteral("Error"), kLoadError + path + QLatin1Char('!'));
+        boxes.expect(QStringLiteral("Error"), kLoadError + path + QLatin1Char('!'), vbOK, vbOKOnly | vbExclamation);
         LoadThroughFrame(path);
         EXPECT_TRUE(boxes.allShown());
-        EXPECT_EQ(form->strDirPath, c.readWhole ? QStringLiteral("T:\\x") : QString());
-        EXPECT_EQ(frmTypeOfPurge::instance().GetPurgeType(), 0);
-        EXPECT_EQ(frmTypeOfPurge::instance().GetNumberOfPasses(), 6);
+        ExpectEveryValue(drive.path(QStringLiteral("keep")));
+        EXPECT_EQ(form->lblDirectory->text(), shownFolder);
+        EXPECT_EQ(form->lblSetupFilename->text(), QStringLiteral("Setup filename")) << "a failed load names no file";
+        ExpectFrameClosed();
     }
     // A huge file is not read at all.
     const QString huge = drive.makeFile(QStringLiteral("huge.vqs"), good);
@@ -273,7 +240,26 @@ TEST_F(SetupTest, DamagedFilesAreRefusedWithTheFallbacks) {
     bool ok = true;
     form->LoadSetup(huge, ok);
     EXPECT_FALSE(ok);
-    ExpectFallbacks();
+    ExpectEveryValue(drive.path(QStringLiteral("keep")));
+}
+
+// Numbers as another program may write them: leading zeros, a plus sign,
+// no blanks.
+TEST_F(SetupTest, NumbersWithLeadingZerosLoad) {
+    const QString path = drive.makeFile(
+        QStringLiteral("zeros.vqs"),
+        Lines({"1.07", "0000000000001", "+0", "T:\\z", "*.txt", "00000000000002", "0003", "0", "00", "1", "0", "0",
+               "1", "1", "0000000000000000000000000000001", "000000000000002459000"}));
+    bool ok = false;
+    form->LoadSetup(path, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(form->blnSubdirectories);
+    EXPECT_FALSE(form->blnDateRestriction);
+    EXPECT_EQ(form->strDirPath, QStringLiteral("T:\\z"));
+    EXPECT_EQ(frmTypeOfPurge::instance().GetPurgeType(), 2);
+    EXPECT_EQ(frmTypeOfPurge::instance().GetNumberOfPasses(), 3);
+    EXPECT_EQ(Checked(), (std::array<bool, 8>{false, false, true, false, false, true, true, true}));
+    EXPECT_EQ(form->lngOnlyBeforeThisJDN, 2459000);
 }
 
 TEST_F(SetupTest, CancelledFileDialogsChangeNothing) {
@@ -507,7 +493,8 @@ TEST(SetupAtomicWrite, TheNewFileReachesTheDiskBeforeItTakesTheName) {
 
 // The read-back option is a seventeenth line, written only when it is on:
 // with it off the file is the sixteen lines it always was, and a file of
-// sixteen lines turns it off.
+// sixteen lines turns it off; a seventeenth line that is not 0 or 1 refuses
+// the file.
 TEST_F(SetupTest, VerificationIsASeventeenthLineOlderFilesLack) {
     QCheckBox* verify = frmPurgeConfirmation::instance().chkVerifyLastOverwrite;
     SetEveryValue(QStringLiteral("T:\\v"));
@@ -536,9 +523,15 @@ TEST_F(SetupTest, VerificationIsASeventeenthLineOlderFilesLack) {
         SetChecked({});
         form->LoadSetup(file, ok);
         EXPECT_EQ(ok, c.ok) << c.tail.toStdString();
-        EXPECT_EQ(verify->isChecked(), c.on) << c.tail.toStdString();
-        // The sixteen values load as they always did.
-        ExpectEveryValue(QStringLiteral("T:\\v"));
+        if (c.ok) {
+            EXPECT_EQ(verify->isChecked(), c.on) << c.tail.toStdString();
+            // The sixteen values load as they always did.
+            ExpectEveryValue(QStringLiteral("T:\\v"));
+        } else {
+            // Refused whole: nothing changes.
+            EXPECT_EQ(verify->isChecked(), !c.on) << c.tail.toStdString();
+            EXPECT_EQ(form->strDirPath, QString());
+        }
     }
     verify->setChecked(false);
 }

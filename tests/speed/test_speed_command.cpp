@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTest>
 #include <deque>
 
 namespace {
@@ -19,10 +20,12 @@ class SpeedStandIn : public platform::PosixPlatform {
   public:
     std::deque<double> times; // seconds since midnight, one a call
     double totalBytes = 1e9;
+    std::function<void()> onClock; // runs at each reading of the clock, inside a run
     SpeedStandIn() { platform::install(this); }
     ~SpeedStandIn() override { platform::install(nullptr); }
     double secondsSinceMidnight() const override {
         auto* self = const_cast<SpeedStandIn*>(this);
+        if (onClock) onClock();
         if (self->times.empty()) return 100;
         const double t = self->times.front();
         self->times.pop_front();
@@ -203,4 +206,83 @@ TEST_F(SpeedCommandTest, NoQuestionAnsweredYesRunsNothing) {
     EXPECT_TRUE(QDir(drive->native()).isEmpty());
 }
 
+// Nothing else starts while the test runs (a click on a main button is not
+// taken), and the selection labels come back as they were before it.
+TEST_F(SpeedCommandTest, TheTestHoldsTheCommandsAndGivesTheLabelsBack) {
+    MapOnly(QLatin1Char('T'));
+    drive->makeFile(QStringLiteral("notes/a.txt"), 10);
+    drive->makeFile(QStringLiteral("notes/sub/b.txt"), 10);
+    form->strDirPath = drive->path(QStringLiteral("notes\\"));
+    form->strFilespec = QStringLiteral("*.txt");
+    form->blnSubdirectories = true;
+    form->ShowFileSelection();
+    form->ShowSubfolderChoice();
+    const std::vector<QLabel*> labels = {form->lblDirectory,      form->lblFiles,           form->lblFiles2[0],
+                                         form->lblSubdirectories, form->lblSubdirectories2, form->lblSingleFile};
+    const auto shown = [&]() {
+        QStringList out;
+        for (QLabel* l : labels) out << l->text() + (l->isVisibleTo(form.get()) ? "" : " (hidden)");
+        return out;
+    };
+    const QStringList before = shown();
+    ASSERT_EQ(before.at(1), QStringLiteral("*.txt"));
+
+    int ended = 0;
+    frmMain::SetEndHandler([&]() { ++ended; });
+    int clocks = 0;
+    os.onClock = [&]() {
+        ++clocks;
+        EXPECT_FALSE(form->cmdProcessFiles[1]->isEnabled());
+        EXPECT_FALSE(form->cmdSetup->isEnabled());
+        // Unexpected boxes fail the test: a second test would ask its question.
+        for (QPushButton* b : {form->cmdTestPurgeSpeed, form->cmdProcessFiles[1], form->cmdQuit})
+            QTest::mouseClick(b, Qt::LeftButton);
+    };
+    os.times = {100.0, 101.0, 101.5, 101.5, 200.0, 201.0, 201.5, 201.5, 300.0, 301.0, 301.5, 301.5};
+    {
+        ScriptedMsgBox boxes;
+        boxes.expect(kTitle, Question("T:"), vbYes).expect(kTitle, QString(), vbOK, vbOKOnly | vbInformation);
+        form->cmdTestPurgeSpeed_MouseUp();
+        EXPECT_TRUE(boxes.allShown());
+    }
+    os.onClock = nullptr;
+    EXPECT_EQ(clocks, 12);
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(form->cmdProcessFiles[1]->isEnabled());
+    EXPECT_FALSE(form->blnBusy);
+    EXPECT_EQ(shown(), before);
+
+    // A test answered No gives them back too.
+    ScriptedMsgBox boxes;
+    boxes.expect(kTitle, Question("T:"), vbNo);
+    form->cmdTestPurgeSpeed_MouseUp();
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(form->fraMenu->isEnabled());
+}
+
 } // namespace
+
+TEST_F(SpeedCommandTest, ClosingTheMainWindowStopsTheTestLeavesNoDummyFileAndEnds) {
+    // A drive no other test keeps a speed for: the settings are shared.
+    MapOnly(QLatin1Char('Q'));
+    os.setUserValue(kKey + "Q/Speed", QVariant());
+    int ended = 0;
+    frmMain::SetEndHandler([&]() { ++ended; });
+    bool closed = false;
+    SetDoEventsHook([&]() {
+        if (closed || !form->blnPerformingSpeedTest) return;
+        closed = true;
+        form->close();
+    });
+    ScriptedMsgBox boxes;
+    boxes.expect(kTitle, Question("Q:"), vbYes); // and nothing after the close
+    form->cmdTestPurgeSpeed_MouseUp();
+    SetDoEventsHook(nullptr);
+    ASSERT_TRUE(closed);
+    for (int i = 0; i < 100 && ended == 0; ++i) QTest::qWait(10);
+    EXPECT_EQ(ended, 1) << "the program ends once the test has stopped";
+    EXPECT_TRUE(boxes.allShown());
+    EXPECT_TRUE(QDir(drive->native()).isEmpty()) << "no dummy file or folder left";
+    EXPECT_EQ(form->intNumSpeedRuns[size_t('Q' - 'A')], 0);
+    EXPECT_FALSE(os.userValue(kKey + "Q/Speed").isValid()) << "nothing kept of a test that did not end";
+}

@@ -1,13 +1,34 @@
-// The main of every test program: a headless application, Qt's standard
-// paths in test mode, and message boxes that fail the test unless scripted.
+// The main of every test program: a headless application on a screen of a
+// real desktop's size (VELDRANE_TEST_SCREEN, 1280x1024 unless given), Qt's
+// standard paths in test mode, and message boxes that fail the test unless
+// scripted.
 #include "support/Seams.h"
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
+namespace {
+
+// The headless platform's screen is 800 pixels square unless told: smaller
+// than the program's main window.
+QByteArray ScreenConfig(QTemporaryFile& file) {
+    const QByteArray size = qEnvironmentVariableIsSet("VELDRANE_TEST_SCREEN") ? qgetenv("VELDRANE_TEST_SCREEN")
+                                                                              : QByteArrayLiteral("1280x1024");
+    const QList<QByteArray> wh = size.split('x');
+    if (wh.size() != 2 || !file.open()) return {};
+    file.write("{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, \"width\": " + wh[0].trimmed() +
+               ", \"height\": " + wh[1].trimmed() + ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
+    file.flush();
+    return ":configfile=" + QFile::encodeName(file.fileName());
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    QTemporaryFile screen;
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen") + ScreenConfig(screen));
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quorlane Works"));

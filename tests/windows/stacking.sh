@@ -3,6 +3,7 @@
 # of the main window when the main window is raised (stacking_probe checks it
 # on a screenshot). Skips with 77 when Xvfb or a window manager is missing.
 #   stacking.sh PROBE [stacking|gallery] [OUTPUT_FOLDER]
+# VELDRANE_SCREEN sets the screen's size (1280x1024 unless given).
 set -uo pipefail
 probe=${1:?usage: stacking.sh PROBE [stacking|gallery] [OUTPUT_FOLDER]}
 mode=${2:-stacking}
@@ -25,7 +26,7 @@ trap cleanup EXIT
 
 # A free display, told by Xvfb itself.
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${VELDRANE_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 read -r -t 15 number <"$work/display" || skip "Xvfb did not start: $(head -n 3 "$work/xvfb.log")"
 export DISPLAY=:$number

@@ -1,8 +1,14 @@
 // Run by stacking.sh under Xvfb with a window manager: opens the type-of-purge
 // dialog and its confirmation, brings the main window forward as a click on
 // it would, and checks on a screenshot that the dialog and the box still lie
-// above it. With "gallery" it saves a screenshot of each window instead.
+// above it. With "gallery" it saves a screenshot of each window instead, and
+// prints what the layout check finds on each; with "screenshot FILE" it saves
+// the screen as it is.
+#include "LayoutCheck.h"
 #include "app/frmMain.h"
+#include "run/frmPurgeConfirmation.h"
+#include "run/frmReport.h"
+#include "support/Seams.h"
 #include "purge/frmTypeOfPurge.h"
 #include "selection/frmCEDateInput.h"
 #include "selection/frmSelectSubfolders.h"
@@ -13,7 +19,11 @@
 #include "support/frmSpecifyDrive2.h"
 #include "support/frmView.h"
 
+#include "platform/Platform.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMessageBox>
@@ -126,6 +136,10 @@ void Gallery(frmMain& main, const QString& out) {
     const auto save = [&](const QString& name) {
         Wait(700);
         Screen().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
+        QStringList faults;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) faults += layout::Faults(w);
+        std::printf("%s: %s\n", qPrintable(name), faults.isEmpty() ? "tidy" : qPrintable(faults.join(QStringLiteral("; "))));
     };
     save(QStringLiteral("main"));
     main.cmdHelp->click();
@@ -151,6 +165,23 @@ void Gallery(frmMain& main, const QString& out) {
         QStringLiteral("specify-drive"), [&] { ShowModal(&frmSpecifyDrive2::instance()); }, reject);
     shoot(
         QStringLiteral("single-file-chooser"), [&] { main.cmdSingleFile_MouseUp(); }, reject);
+    // Boxes whose titles are longer than their texts, the drive dialog's title.
+    QTimer::singleShot(300, &main, [&]() {
+        if (auto* box = WaitForModal<QMessageBox>()) {
+            save(QStringLiteral("box-purge-cancelled"));
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    MsgBox(QStringLiteral("No files purged."), vbOKOnly, QStringLiteral("Purge cancelled"));
+    frmSpecifyDrive2::instance().setWindowTitle(QStringLiteral("Test purge speed on which drive?"));
+    shoot(
+        QStringLiteral("specify-drive-speed-test"), [&] { ShowModal(&frmSpecifyDrive2::instance()); }, reject);
+    // The setup frame and the save choices.
+    main.cmdSetup_MouseUp();
+    save(QStringLiteral("main-setup-frame"));
+    main.cmdSaveSetup_Click();
+    save(QStringLiteral("main-save-choices"));
+    main.cmdDontSaveSetup_Click();
     const QString top = qEnvironmentVariable("VELDRANE_GALLERY_TOP");
     if (!top.isEmpty()) {
         main.strDirPath = top;
@@ -165,7 +196,79 @@ void Gallery(frmMain& main, const QString& out) {
             reject);
         // "Selection cancelled."
         if (auto* box = WaitForModal<QMessageBox>(1500)) box->button(QMessageBox::Ok)->click();
+        // A selection, its purge confirmation and a listing's report.
+        main.strDirPath = top.endsWith(QLatin1Char('\\')) ? top : top + QLatin1Char('\\');
+        main.strFilespec = QStringLiteral("*.*");
+        main.blnAntiMalwareWarning = false;
+        main.ShowFileSelection();
+        main.ShowSubfolderChoice();
+        save(QStringLiteral("main-selection"));
+        QTimer::singleShot(300, &main, [&]() {
+            auto* d = WaitForModal<frmPurgeConfirmation>();
+            if (!d) return;
+            save(QStringLiteral("purge-confirmation"));
+            // "Purge cancelled" follows, inside the same click.
+            QTimer::singleShot(300, &main, [&]() {
+                if (auto* box = WaitForModal<QMessageBox>()) box->button(QMessageBox::Ok)->click();
+            });
+            d->cmdCancel->click();
+        });
+        main.cmdProcessFiles[1]->click();
+        main.cmdProcessFiles[2]->click();
+        save(QStringLiteral("report-listing"));
+        frmReport::instance().hide();
     }
+
+    // A purge paused in its course, with how far it is below the report:
+    // files of a scratch folder of the probe's own.
+    QTemporaryDir scratch;
+    for (int i = 0; i < 6; ++i) {
+        QFile f(scratch.path() + QStringLiteral("/file%1.dat").arg(i));
+        if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(65536, 'x'));
+    }
+    main.strDirPath = platform::current().toDrivePath(scratch.path()) + QLatin1Char('\\');
+    main.strFilespec = QStringLiteral("*.*");
+    main.blnSubdirectories = false;
+    main.blnAntiMalwareWarning = false;
+    main.ShowFileSelection();
+    main.ShowSubfolderChoice();
+    frmReport& report = frmReport::instance();
+    bool paused = false;
+    SetDoEventsHook([&]() {
+        if (paused || !report.IsRunning() || report.lngNumFilesProcessed != 3) return;
+        paused = true;
+        report.cmdPauseContinue->click();
+        QTimer::singleShot(300, &main, [&]() {
+            report.ShowProgress();
+            save(QStringLiteral("report-purge-paused"));
+            report.cmdStop->click();
+        });
+    });
+    QTimer::singleShot(300, &main, [&]() {
+        if (auto* d = WaitForModal<frmPurgeConfirmation>()) d->cmdDoPurge->click();
+    });
+    main.cmdProcessFiles[1]->click();
+    SetDoEventsHook(nullptr);
+    save(QStringLiteral("report-purge-stopped"));
+    report.hide();
+
+    // The folder purge's labels and progress while it runs.
+    main.HideSelectionLabels();
+    main.lblTopLevelFolder->setVisible(false); // as the purge pass hides it
+    main.PlaceFolderPurgeLabels(true);
+    SetCaption(main.lblLargePurgeMessage,
+               QStringLiteral("To interrupt this operation upon completion of the current file purge,\r\n"
+                              "press the F10 key twice and wait for the 'Cancel?' query."));
+    SetCaption(main.lblPurgeFoldersMessage, QStringLiteral("12 files purged (40% of 30). Now purging:\r\n") +
+                                                main.strDirPath + QStringLiteral("file3.dat"));
+    qint64 done = 12;
+    main.StartRunProgress(30, 30 * 65536.0, main.strDirPath.at(0), [&done] { return done; });
+    save(QStringLiteral("main-folder-purge-running"));
+    main.EndRunProgress();
+    SetCaption(main.lblLargePurgeMessage, QString());
+    SetCaption(main.lblPurgeFoldersMessage, QString());
+    main.PlaceFolderPurgeLabels(false);
+    main.ShowSelectionLabels();
 }
 
 } // namespace
@@ -176,6 +279,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(ProgramIcon());
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("stacking");
     const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
+    // The whole screen as it is, another program's windows and all.
+    if (mode == QLatin1String("screenshot")) return Screen().save(out) ? 0 : 1;
     frmMain main;
     InstallRealSeams(&main);
     if (!main.Startup()) return 2;

@@ -9,6 +9,8 @@
 #include "selection/frmSpecifyFiles.h"
 #include "support/Language.h"
 #include "support/frmSpecifyDrive2.h"
+#include "support/frmView.h"
+#include "run/frmReport.h"
 
 TEST_F(WindowsTest, TypeOfPurgeAndItsConfirmation) {
     QWidget* dialog = &frmTypeOfPurge::instance();
@@ -129,4 +131,30 @@ TEST_F(WindowsTest, MessageBoxOfTheMainWindow) {
     form->cmdClear_Click();
     EXPECT_TRUE(modal.allShown());
     EXPECT_TRUE(form->strDirPath.isEmpty());
+}
+
+// The report and the help are windows of the main window, so a click on the
+// main window leaves them in front; they outlive it.
+TEST_F(WindowsTest, ReportAndHelpAreWindowsOfTheMainWindow) {
+    drive.makeFile(QStringLiteral("list/a.txt"), 3);
+    form->strDirPath = drive.path(QStringLiteral("list\\"));
+    form->strFilespec = QStringLiteral("*.*");
+    form->blnAntiMalwareWarning = false;
+    form->ShowFileSelection();
+    QTest::mouseClick(form->cmdProcessFiles[2], Qt::LeftButton);
+    QTest::mouseClick(form->cmdHelp, Qt::LeftButton);
+    for (QWidget* w : {static_cast<QWidget*>(&frmReport::instance()), static_cast<QWidget*>(&frmView::instance())}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        ASSERT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->isWindow());
+        EXPECT_EQ(w->parentWidget(), form.get());
+        ASSERT_NE(w->windowHandle(), nullptr);
+        EXPECT_EQ(w->windowHandle()->transientParent(), form->windowHandle());
+        EXPECT_EQ(w->windowModality(), Qt::NonModal);
+    }
+    frmReport::instance().mainWindow = nullptr;
+    form.reset();
+    EXPECT_EQ(frmReport::instance().parentWidget(), nullptr);
+    EXPECT_FALSE(frmReport::instance().isVisible());
+    EXPECT_EQ(frmView::instance().parentWidget(), nullptr);
 }
