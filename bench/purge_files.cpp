@@ -18,6 +18,7 @@
 #include "purge/ClusterSize.h"
 #include "purge/FileProc.h"
 #include "purge/FilePurge.h"
+#include "purge/FolderNames.h"
 #include "support/Seams.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 #include <QMap>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 #include <cstdio>
 #include <climits>
@@ -69,16 +71,20 @@ int main(int argc, char** argv) {
     platform::Platform& os = platform::current();
     QMap<QByteArray, QChar> letters;
     QChar next = QLatin1Char('D'); // room for 23 folders
-    // What the walks hold: each folder open once, each file as listed.
+    // What the walks hold: each folder open once, each file as listed; the
+    // names of a folder's files are hidden together before the first is
+    // purged, as the walks do.
     struct Listed {
         platform::HeldFolder folder;
         QString drivePath;
-        QList<platform::Entry> files;
-        QHash<QString, platform::Entry> byName;
+        platform::Listing listing;
+        QHash<QString, qsizetype> byName;
+        std::vector<char> chosen;
+        std::unique_ptr<FolderNames> names;
     };
     struct Target {
-        const Listed* in;
-        platform::Entry file;
+        Listed* in;
+        qsizetype file;
     };
     std::vector<Target> targets;
     qint64 totalBytes = 0;
@@ -139,22 +145,23 @@ int main(int argc, char** argv) {
                 return 2;
             }
             l.drivePath = drivePath;
-            l.files = listing.files;
-            for (const platform::Entry& e : listing.files) l.byName.insert(e.name, e);
+            l.listing = listing;
+            for (qsizetype k = 0; k < listing.files.size(); ++k) l.byName.insert(listing.files[k].name, k);
+            l.chosen.resize(size_t(listing.files.size()));
             listed = listings.emplace(folder, std::move(l)).first;
         }
-        const Listed& l = listed->second;
+        Listed& l = listed->second;
+        const auto add = [&](qsizetype k) {
+            if (l.chosen[size_t(k)]) return;
+            l.chosen[size_t(k)] = 1;
+            targets.push_back({&l, k});
+            totalBytes += l.listing.files[k].size;
+        };
         if (S_ISDIR(st.st_mode)) {
-            for (const platform::Entry& e : l.files) {
-                targets.push_back({&l, e});
-                totalBytes += e.size;
-            }
+            for (qsizetype k = 0; k < l.listing.files.size(); ++k) add(k);
         } else {
             const auto e = l.byName.constFind(platform::Platform::decodeName(r.mid(r.lastIndexOf('/') + 1)));
-            if (e != l.byName.cend()) {
-                targets.push_back({&l, *e});
-                totalBytes += e->size;
-            }
+            if (e != l.byName.cend()) add(*e);
         }
     }
     const qsizetype fileCount = qsizetype(targets.size());
@@ -184,15 +191,23 @@ int main(int argc, char** argv) {
     for (const Target& t : targets) {
         // As the walks purge a file: held through its folder, every pass in
         // the one routine, deletion on the last.
+        Listed& in = *t.in;
+        if (!in.names && !keep) {
+            in.names = std::make_unique<FolderNames>();
+            in.names->Hide(in.folder, in.listing, in.chosen, {});
+        }
+        const platform::Entry& file = in.listing.files[t.file];
         platform::HeldFile held;
         int error = 0, passesDone = 0;
-        const qint16 code = os.holdListedFile(t.in->folder, t.file, t.in->drivePath + t.file.name, held, error)
+        const qint16 code = os.holdListedFile(in.folder, file, in.drivePath + file.name, held, error)
                                 ? FilePurge::PurgeListedFile(held, plan, {}, passesDone)
                                 : qint16(FilePurge::PurgeCannotOpen);
         os.releaseFile(held);
         if (code != 0) results[code] += 1;
         DoEvents(); // between files, as the walks do
     }
+    for (auto& l : listings)
+        if (l.second.names) l.second.names->Finish();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     SetDoEventsHook(nullptr);
 

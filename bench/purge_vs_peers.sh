@@ -14,11 +14,14 @@
 #     stamps given back, as shred keeps it), vs `shred -n 1 -z`, and per
 #     overwrite vs `dd if=/dev/zero bs=1M conv=notrunc,fdatasync`; then once
 #     more with deletion, for the event gap and the time that deletion adds;
-#   many files of 50 to 128 KiB: purge type 0, 1 pass (deleted), vs
-#     `shred -n 1 -z --remove=unlink` on copies of the same files; both get
-#     the file names from the shell.
-# Goals: big file per overwrite >= 0.8 of dd; small files/s >= shred; longest
-# event gap <= 50 ms; peak memory the same for one big file and many small.
+#   many files of 50 to 128 KiB: purge type 0, 1 pass (deleted, names
+#     hidden), vs `shred -n 1 -z -u` (which hides names too, by renames each
+#     flushed) on copies of the same files, and `shred -n 1 -z
+#     --remove=unlink` (names not hidden) beside it; all get the file names
+#     from the shell.
+# Goals: big file per overwrite >= 0.8 of dd; small files/s >= 2 x shred -u;
+# longest event gap <= 50 ms; peak memory the same for one big file and many
+# small.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -89,30 +92,39 @@ for place in disk shm; do
     goal "event gap <= 50 ms" "$gap_big <= 50 && $gap_del <= 50"
 
     # Many small files.
-    t_shred=(); t_ours=(); t_loop=(); gaps=(); rss=()
-    # Who goes first alternates: each run follows the other's deletions.
+    t_shred=(); t_unlink=(); t_ours=(); t_loop=(); gaps=(); rss=()
+    # Who goes first turns: each run follows the others' deletions.
     for ((r = 0; r < REPEAT; r++)); do
-        if ((r % 2)); then write_small "$work/b"; t_shred+=($(timed shred -n 1 -z --remove=unlink "$work"/b/f*)); fi
-        write_small "$work/a"; t_ours+=($(timed "$purge" 0 1 "$work"/a/f*)); t_loop+=($(field seconds))
-        gaps+=($(field gap_ms)); rss+=($(field rss_kib))
-        if ((r % 2 == 0)); then write_small "$work/b"; t_shred+=($(timed shred -n 1 -z --remove=unlink "$work"/b/f*)); fi
+        for who in $(printf 'ours shred unlink\nshred unlink ours\nunlink ours shred\n' | sed -n "$((r % 3 + 1))p"); do
+            case $who in
+            ours)
+                write_small "$work/a"; t_ours+=($(timed "$purge" 0 1 "$work"/a/f*)); t_loop+=($(field seconds))
+                gaps+=($(field gap_ms)); rss+=($(field rss_kib)) ;;
+            shred) write_small "$work/b"; t_shred+=($(timed shred -n 1 -z -u "$work"/b/f*)) ;;
+            unlink) write_small "$work/c"; t_unlink+=($(timed shred -n 1 -z --remove=unlink "$work"/c/f*)) ;;
+            esac
+        done
     done
-    rm -rf "$work/a" "$work/b"
-    md_shred=$(echo "${t_shred[*]}" | median); md_ours=$(echo "${t_ours[*]}" | median)
+    rm -rf "$work/a" "$work/b" "$work/c"
+    md_shred=$(echo "${t_shred[*]}" | median); md_unlink=$(echo "${t_unlink[*]}" | median)
+    md_ours=$(echo "${t_ours[*]}" | median)
     gap_small=$(echo "${gaps[*]}" | tr ' ' '\n' | sort -g | tail -1)
     rss_small=$(echo "${rss[*]}" | tr ' ' '\n' | sort -g | tail -1)
-    fps_shred=$(calc "$SMALL_FILES / $md_shred"); fps_ours=$(calc "$SMALL_FILES / $md_ours")
-    echo "-- $SMALL_FILES files of 50 to 128 KiB ($(calc "$small_bytes / 1048576") MiB), 2 overwrites each, deleted (median of $REPEAT; seconds: shred ${t_shred[*]} | veldrane ${t_ours[*]})"
-    printf "   %-34s %8s files/s %8s MB/s per overwrite\n" "shred -n 1 -z --remove=unlink" "$fps_shred" \
+    fps_shred=$(calc "$SMALL_FILES / $md_shred"); fps_unlink=$(calc "$SMALL_FILES / $md_unlink")
+    fps_ours=$(calc "$SMALL_FILES / $md_ours")
+    echo "-- $SMALL_FILES files of 50 to 128 KiB ($(calc "$small_bytes / 1048576") MiB), 2 overwrites each, deleted (median of $REPEAT; seconds: shred -u ${t_shred[*]} | shred unlink ${t_unlink[*]} | veldrane ${t_ours[*]})"
+    printf "   %-34s %8s files/s %8s MB/s per overwrite\n" "shred -n 1 -z -u" "$fps_shred" \
         "$(calc "2 * $small_bytes / 1048576 / $md_shred")"
+    printf "   %-34s %8s files/s %8s MB/s per overwrite\n" "shred -n 1 -z --remove=unlink" "$fps_unlink" \
+        "$(calc "2 * $small_bytes / 1048576 / $md_unlink")"
     printf "   %-34s %8s files/s %8s MB/s per overwrite   (longest event gap %s ms, peak RSS %s KiB)\n" \
         "veldrane type 0, 1 pass" "$fps_ours" "$(calc "2 * $small_bytes / 1048576 / $md_ours")" "$gap_small" "$rss_small"
     # The goal counts our start-up too; the purge loop alone is shown beside it.
     fps_loop=$(calc "$SMALL_FILES / $(echo "${t_loop[*]}" | median)")
     printf "   %-34s %8s files/s   (without start-up; seconds: %s)\n" \
         "veldrane purge loop alone" "$fps_loop" "${t_loop[*]}"
-    echo "   ratio veldrane/shred $(calc "$fps_ours / $fps_shred" 2) (purge loop alone $(calc "$fps_loop / $fps_shred" 2))"
-    goal "small files/s >= shred" "$fps_ours >= $fps_shred"
+    echo "   ratio veldrane/shred -u $(calc "$fps_ours / $fps_shred" 2) (purge loop alone $(calc "$fps_loop / $fps_shred" 2)), veldrane/shred unlink $(calc "$fps_ours / $fps_unlink" 2)"
+    goal "small files/s >= 2 x shred -u" "$fps_ours >= 2 * $fps_shred"
     goal "event gap <= 50 ms" "$gap_small <= 50"
     rss_values+=("$rss_big" "$rss_small")
     echo

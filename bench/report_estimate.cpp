@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const float speed = form.sngDrivePurgeSpeed[size_t('P' - 'A')];
-    std::printf("purge speed of the drive: %.2f MB/s per overwrite\n", double(speed));
+    const float cost = form.sngDriveSecondsPerFile[size_t('P' - 'A')];
+    std::printf("purge speed of the drive: %.2f MB/s per overwrite, %.3f ms per file and overwrite\n", double(speed),
+                double(cost) * 1000);
 
     PurgeOptions& o = frmPurgeConfirmation::instance();
     o.blnDoNotDeletePurgedFiles = false;
@@ -87,11 +89,14 @@ int main(int argc, char** argv) {
         run(false);
         const double bytes = r.dblTotalBytesPurged;
         const qint32 files = r.lngNumFilesProcessed;
-        const qint32 estimate = TimeEstimates::EstimatedSeconds(bytes, files, speed, 2);
+        // The estimate as the listing makes it, unrounded (its words round
+        // to the second).
+        const double estimate = cost > 0 ? TimeEstimates::EstimatedPurgeTime(bytes, files, speed, 2, cost)
+                                         : double(TimeEstimates::EstimatedSeconds(bytes, files, speed, 2));
         const QString words = form.lblEstimatedTime->text();
         const double measured = run(true);
         if (r.lngNumFilesPurged != files) ++failures;
-        std::printf("%-40s %6d files %10.1f MiB  estimate %6d s (%s)  purge %8.3f s  ratio estimate/purge %.2f\n",
+        std::printf("%-40s %6d files %10.1f MiB  estimate %8.3f s (%s)  purge %8.3f s  ratio estimate/purge %.2f\n",
                     qPrintable(tree), files, bytes / 1048576, estimate, qPrintable(words), measured,
                     measured > 0 ? estimate / measured : 0.0);
     }

@@ -9,8 +9,9 @@
 # BUILD_DIR holds bin/report_run (default: build beside bench/). Environment:
 # WORK_DIR (default /dev/shm), DEPTH (default 10000), WIDTH (default 1000000).
 # Goal: memory flat with depth and width: the deep walks within 8 MiB of the
-# small tree's; the wide listing within one folder's listing of it (at most
-# 300 bytes an entry: the entry, its name in two forms, nothing beside).
+# small tree's; the wide folder costs its one listing and nothing beside (at
+# most 400 bytes an entry: the entry, its name in two forms, the list's
+# growth while it is read).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,4 +70,4 @@ printf '   %-44s %8s KiB above idle   ratio %s   (%s s)\n' "$WIDTH files in one 
     "$(calc "$wide_kib / ($small_kib > 0 ? $small_kib : 1)" 2)" "$wide_s"
 goal() { if (( $(calc "$1" 0) )); then echo "   goal met:    $2"; else echo "   goal MISSED: $2"; fi; }
 goal "$deep_list_kib - $small_kib <= 8192 && $deep_purge_kib - $small_kib <= 8192" "deep walks within 8 MiB of the small tree"
-goal "$wide_kib - $small_kib <= $WIDTH * 300 / 1024" "the wide listing within 300 bytes an entry of the small tree"
+goal "$wide_kib - $small_kib <= $WIDTH * 400 / 1024" "the wide listing within 400 bytes an entry of the small tree"

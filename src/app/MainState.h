@@ -62,6 +62,9 @@ struct MainState {
     // overwrite runs to the end of the real last unit (0: not asked yet).
     std::array<qint64, 26> lngDriveAllocationUnit{};
     std::array<float, 26> sngDrivePurgeSpeed{};
+    // Seconds each file adds to an overwrite beside its bytes, measured with
+    // the speed (0: not known; the adjustment factor stands in for it).
+    std::array<float, 26> sngDriveSecondsPerFile{};
     std::array<qint16, 26> intNumSpeedRuns{};
 
     // The purge question: element 0 up to its "?", element 1 the whole of it
@@ -84,6 +87,7 @@ struct MainState {
         lngDriveClusterSize.fill(0);
         lngDriveAllocationUnit.fill(0);
         sngDrivePurgeSpeed.fill(0);
+        sngDriveSecondsPerFile.fill(0);
         intNumSpeedRuns.fill(0);
     }
 };

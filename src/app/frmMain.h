@@ -5,6 +5,7 @@
 #include "app/MainState.h"
 #include "app/SingleInstance.h"
 #include "run/RunProgress.h"
+#include "speed/FreeNames.h"
 #include "speed/FreeSpace.h"
 
 #include <QFrame>
@@ -149,6 +150,15 @@ class frmMain : public QWidget, public MainState {
     void ListSelection();
     void PurgeSelection();
     void cmdReportScreen_MouseUp();
+    // The counting walk before the purge question (how many files it speaks
+    // of, up to 1001), its totals kept for the run's progress.
+    void CountForPurgeQuestion(const std::function<void()>& countingWalk);
+    // The purge confirmation, placed under "Purge files"; false (said in a
+    // box) when the user cancels.
+    bool ConfirmPurge();
+    // The confirmed purge of the selection (or of these files, spec empty)
+    // in the report window.
+    void RunPurge(const QString& strSpec);
 
     // "Test purge speed" (frmMainSpeed.cpp): three runs on a drive, the
     // result in words, the speed kept per drive for the next start.
@@ -166,6 +176,11 @@ class frmMain : public QWidget, public MainState {
     // The question before a wipe and the words after it.
     QString WipeQuestion(QChar letter, double freeBytes) const;
     QString WipeOutcome(QChar letter, const FreeSpace::Outcome& outcome) const;
+    // The names of files deleted earlier, cleared first where the user
+    // wants: under the selection's folder when it lies on that drive, else
+    // under the drive's root.
+    QString WipeNamesFolder(QChar letter) const;
+    static QString WipeNamesOutcome(const QString& folder, const FreeNames::Outcome& outcome);
     // "1.20 Gb of 3.40 Gb written, 85.3 MB/sec., about 2 minutes left".
     static QString WipeProgressText(const FreeSpace::Progress& progress, float measuredSpeed);
     // The label column while a wipe runs (its words, the bar, the progress

@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "purge/ClusterSize.h"
 #include "purge/FilePurge.h"
+#include "purge/FolderNames.h"
 #include "purge/PurgeVerdict.h"
 #include "purge/frmTypeOfPurge.h"
 #include "support/Descent.h"
@@ -130,6 +131,25 @@ class frmMain::FolderWalk : public Descent::Visitor {
 
     Descent::Action Files(Descent& d) override;
 
+    // The files that go without a question asked first, and the subfolders
+    // to be walked and removed: their names are hidden together before the
+    // first file of the folder is overwritten.
+    std::vector<char> Certain(const Descent& d, bool purgeFiles) const {
+        const QList<platform::Entry>& files = d.Listing().files;
+        std::vector<char> certain(size_t(files.size()));
+        const bool otherNames = FileOps::OtherNamesPermission() == FileOps::PermissionAllowed;
+        for (qsizetype i = 0; purgeFiles && i < files.size(); ++i)
+            certain[size_t(i)] = !FileOps::IsActiveSwapFile(files[i].id) && (files[i].links == 1 || otherNames);
+        return certain;
+    }
+    std::vector<char> Walked(Descent& d) {
+        const QList<platform::Entry>& folders = d.Listing().folders;
+        std::vector<char> walked(size_t(folders.size()));
+        for (qsizetype i = 0; i < folders.size(); ++i)
+            walked[size_t(i)] = Wants(d, folders[i]) && !FileOps::HoldsProgramFolder(d.PathOf(folders[i]));
+        return walked;
+    }
+
     Descent::Action Missed(Descent&, const QString& path, int error) override {
         // A top folder that cannot be read keeps everything, and is no
         // subfolder to remove.
@@ -145,11 +165,11 @@ class frmMain::FolderWalk : public Descent::Visitor {
         // An F10 that came during the last file of the folder is answered
         // here, like any other.
         if (m_.blnStop && !m_.ContinueFolderPurge(caption_, m_.FolderPurgeProgress())) return Descent::Stop;
-        if (m_.blnCountingOnly || !mayRemove) return Descent::Continue;
         // Removed only when nothing at all is left in it: a file that failed or
         // was in use, a link or any other entry keeps it.
         int error = 0;
-        if (!d.RemoveFolder(sub, error)) ++m_.intFoldersNotRemoved;
+        const bool remove = !m_.blnCountingOnly && mayRemove;
+        if (!names_.Back(d.Depth(), d.Folder(), sub, d.PathOf(sub), remove, error) && remove) ++m_.intFoldersNotRemoved;
         return Descent::Continue;
     }
 
@@ -161,6 +181,7 @@ class frmMain::FolderWalk : public Descent::Visitor {
     QSet<QString> selected_;
     platform::RecycleBins bins_;
     FilePurge::PassPlan plan_;
+    WalkNames names_;
 };
 
 Descent::Action frmMain::FolderWalk::Files(Descent& d) {
@@ -169,8 +190,10 @@ Descent::Action frmMain::FolderWalk::Files(Descent& d) {
     // The folder purge acts on the selected subfolders only, and the
     // program's own files stay.
     const QList<platform::Entry>& files = d.Listing().files;
-    if (d.Depth() == 0 || files.isEmpty() || FileOps::IsProgramFolder(d.Path(), d.Folder().id))
-        return Descent::Continue;
+    const bool purgeFiles = d.Depth() > 0 && !files.isEmpty() && !FileOps::IsProgramFolder(d.Path(), d.Folder().id);
+    FolderNames& names = names_.Enter(d.Depth());
+    if (!m_.blnCountingOnly) names.Hide(d.Folder(), d.Listing(), Certain(d, purgeFiles), Walked(d));
+    if (!purgeFiles) return Descent::Continue;
     frmReport& report = frmReport::instance();
     platform::Platform& os = platform::current();
     for (qsizetype i = 0; i < files.size(); ++i) {

@@ -249,21 +249,7 @@ void frmMain::PurgeSelection() {
     EnableCommandFrame(false);
     blnBusy = true;
 
-    // The counting walk: how many files the question speaks of.
-    SetCaption(lblLargePurgeMessage, QStringLiteral("Now counting files ..."));
-    lblLargePurgeMessage->repaint();
-    report.blnListFiles = false;
-    report.blnPurgeFiles = false;
-    report.blnStop = false;
-    report.intStopAt = 1001;
-    report.lngNumFilesProcessed = 0;
-    report.dblTotalBytesPurged = 0;
-    report.ListFilesRecursive(strDirPath, strFilespec);
-    // What the run will go through, for its progress: known unless the
-    // count stopped at its limit.
-    report.lngExpectedFiles = report.lngNumFilesProcessed;
-    report.dblExpectedBytes = report.dblTotalBytesPurged;
-    SetCaption(lblLargePurgeMessage, QString());
+    CountForPurgeQuestion([&report, this] { report.ListFilesRecursive(strDirPath, strFilespec); });
     // The program is to end: nothing more is asked.
     if (blnEnding) {
         finish();
@@ -283,35 +269,63 @@ void frmMain::PurgeSelection() {
         finish();
         return;
     }
-    frmPurgeConfirmation& confirmation = frmPurgeConfirmation::instance();
-    confirmation.strDriveLetter = strDirPath.left(1);
-    const QPoint topLeft = frameGeometry().topLeft();
-    confirmation.move(topLeft.x() + tw(50) + fraMenu->x(),
-                      topLeft.y() + fraMenu->y() + cmdProcessFiles[1]->y() + tw(330));
-    ShowModal(&confirmation, this);
-    if (!confirmation.blnConfirm) {
-        MsgBox(QStringLiteral("No files purged."), vbOKOnly, QStringLiteral("Purge cancelled"));
+    if (!ConfirmPurge()) {
         finish();
         return;
     }
-
-    report.setWindowTitle(kPurgeTitle);
-    report.setGeometry(frameGeometry().left(), frameGeometry().top() + tw(425), report.width(), tw(5700));
-    KeepInFrontOf(&report, this);
-    report.show();
-    report.blnStop = false;
-    report.strNextDirPath = strDirPath;
-    report.strCurrentFileSpec = strFilespec;
-    report.blnListFiles = false;
-    report.blnPurgeFiles = true;
-    report.lngNumFilesProcessed = 0;
-    report.ProcessFiles();
+    RunPurge(strFilespec);
+    const frmPurgeConfirmation& confirmation = frmPurgeConfirmation::instance();
     // The purged files are gone.
     if (report.lngNumFilesPurged >= 1 && !confirmation.blnDoNotDeletePurgedFiles) {
         strFilespec.clear();
         ShowFileSelection();
     }
     finish();
+}
+
+void frmMain::CountForPurgeQuestion(const std::function<void()>& countingWalk) {
+    frmReport& report = frmReport::instance();
+    SetCaption(lblLargePurgeMessage, QStringLiteral("Now counting files ..."));
+    lblLargePurgeMessage->repaint();
+    report.blnListFiles = false;
+    report.blnPurgeFiles = false;
+    report.blnStop = false;
+    report.intStopAt = 1001;
+    report.lngNumFilesProcessed = 0;
+    report.dblTotalBytesPurged = 0;
+    countingWalk();
+    // What the run will go through, for its progress: known unless the
+    // count stopped at its limit.
+    report.lngExpectedFiles = report.lngNumFilesProcessed;
+    report.dblExpectedBytes = report.dblTotalBytesPurged;
+    SetCaption(lblLargePurgeMessage, QString());
+}
+
+bool frmMain::ConfirmPurge() {
+    frmPurgeConfirmation& confirmation = frmPurgeConfirmation::instance();
+    confirmation.strDriveLetter = strDirPath.left(1);
+    const QPoint topLeft = frameGeometry().topLeft();
+    confirmation.move(topLeft.x() + tw(50) + fraMenu->x(),
+                      topLeft.y() + fraMenu->y() + cmdProcessFiles[1]->y() + tw(330));
+    ShowModal(&confirmation, this);
+    if (confirmation.blnConfirm) return true;
+    MsgBox(QStringLiteral("No files purged."), vbOKOnly, QStringLiteral("Purge cancelled"));
+    return false;
+}
+
+void frmMain::RunPurge(const QString& strSpec) {
+    frmReport& report = frmReport::instance();
+    report.setWindowTitle(kPurgeTitle);
+    report.setGeometry(frameGeometry().left(), frameGeometry().top() + tw(425), report.width(), tw(5700));
+    KeepInFrontOf(&report, this);
+    report.show();
+    report.blnStop = false;
+    report.strNextDirPath = strDirPath;
+    report.strCurrentFileSpec = strSpec;
+    report.blnListFiles = false;
+    report.blnPurgeFiles = true;
+    report.lngNumFilesProcessed = 0;
+    report.ProcessFiles();
 }
 
 void frmMain::cmdReportScreen_MouseUp() {

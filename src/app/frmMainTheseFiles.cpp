@@ -168,22 +168,8 @@ void frmMain::PurgeTheseFiles() {
     EnableCommandFrame(false);
     blnBusy = true;
 
-    // The counting walk: how many files the question speaks of.
-    SetCaption(lblLargePurgeMessage, QStringLiteral("Now counting files ..."));
-    lblLargePurgeMessage->repaint();
     report.strTheseFiles = strTheseFiles;
-    report.blnListFiles = false;
-    report.blnPurgeFiles = false;
-    report.blnStop = false;
-    report.intStopAt = 1001;
-    report.lngNumFilesProcessed = 0;
-    report.dblTotalBytesPurged = 0;
-    report.ListTheseFiles();
-    // What the run will go through, for its progress: known unless the
-    // count stopped at its limit.
-    report.lngExpectedFiles = report.lngNumFilesProcessed;
-    report.dblExpectedBytes = report.dblTotalBytesPurged;
-    SetCaption(lblLargePurgeMessage, QString());
+    CountForPurgeQuestion([&report] { report.ListTheseFiles(); });
     // The program is to end: nothing more is asked.
     if (blnEnding) {
         finish();
@@ -200,29 +186,12 @@ void frmMain::PurgeTheseFiles() {
     }
 
     PurgeQuestion::BuildTheseFilesQuestion(*this, report.lngNumFilesProcessed);
-    frmPurgeConfirmation& confirmation = frmPurgeConfirmation::instance();
-    confirmation.strDriveLetter = strDirPath.left(1);
-    const QPoint topLeft = frameGeometry().topLeft();
-    confirmation.move(topLeft.x() + tw(50) + fraMenu->x(),
-                      topLeft.y() + fraMenu->y() + cmdProcessFiles[1]->y() + tw(330));
-    ShowModal(&confirmation, this);
-    if (!confirmation.blnConfirm) {
-        MsgBox(QStringLiteral("No files purged."), vbOKOnly, QStringLiteral("Purge cancelled"));
+    if (!ConfirmPurge()) {
         finish();
         return;
     }
-
-    report.setWindowTitle(kPurgeTitle);
-    report.setGeometry(frameGeometry().left(), frameGeometry().top() + tw(425), report.width(), tw(5700));
-    KeepInFrontOf(&report, this);
-    report.show();
-    report.blnStop = false;
-    report.strNextDirPath = strDirPath;
-    report.strCurrentFileSpec.clear();
-    report.blnListFiles = false;
-    report.blnPurgeFiles = true;
-    report.lngNumFilesProcessed = 0;
-    report.ProcessFiles();
+    RunPurge(QString());
+    const frmPurgeConfirmation& confirmation = frmPurgeConfirmation::instance();
     // The purged files are gone: the folder they were in stays chosen.
     if (report.lngNumFilesPurged >= 1 && !confirmation.blnDoNotDeletePurgedFiles) {
         DropTheseFiles();

@@ -61,6 +61,9 @@ struct Entry {
     qint32 writtenNsec = 0;
     // Another file system or a bind mount is mounted on this folder.
     bool mountPoint = false;
+    // Set while a purge keeps the entry under a junk name (then native): its
+    // own name on the disk.
+    QByteArray ownNative;
 };
 
 struct Listing {
@@ -86,6 +89,9 @@ struct HeldFile {
     qint64 length = 0;  // bytes, when resolved
     qint64 ioBlock = 0; // preferred I/O block size
     qint64 links = 0;   // names of the file, when resolved
+    // Its own name, when its folder's purge gave it a junk one (name) to
+    // keep its own out of the folder's blocks; empty otherwise.
+    QByteArray ownName;
     bool held() const { return folder >= 0 && id.valid; }
 };
 
@@ -106,6 +112,26 @@ struct RecycleBins {
     // Folders a walk never removes: the bins, and a trash's "files" and
     // "info", which the desktop needs for its next deletion.
     QList<FileId> kept;
+};
+
+// How a folder keeps its entries, as far as a purge must know to overwrite
+// the names in it.
+struct FolderFacts {
+    int longestName = 255; // bytes
+    // How an entry's size follows its name's length: Ext (8 bytes and the
+    // name in units of 4), Xfs (12 bytes and the name in units of 8), Fat
+    // (a slot of 32 bytes for every 13 characters and one more), Plain
+    // (cannot tell).
+    enum class Entries { Plain, Ext, Xfs, Fat } entries = Entries::Plain;
+    bool hashed = false;   // names are placed by their hash (an indexed folder)
+    // The file system copies a folder's changed blocks into a journal or log
+    // at every commit (ext3, ext4, xfs).
+    bool journaled = false;
+    qint64 blockSize = 4096;
+    // The file system frees a removed folder's blocks with what they held
+    // at their last write-back, which a journal commit does not make: they
+    // must be written back first (writeBackFolder).
+    bool writeBackBeforeRemoval = false;
 };
 
 enum class HostFolder { None, System, Home };
@@ -315,6 +341,35 @@ class Platform {
                                 HeldFile& out, Entry& entry, int& error) = 0;
     // The held file's name still exists in its folder (whatever it names).
     virtual bool heldNameExists(const HeldFile& file) const = 0;
+    // A second handle of a held folder (its own to close).
+    virtual bool duplicateFolder(const HeldFolder& folder, HeldFolder& out) = 0;
+    // Gives a listed entry (file or folder) of a held folder a new name,
+    // checked right before to be the entry listed (ESTALE), never a mount
+    // point (EBUSY); an existing name is never replaced (EEXIST). The entry's
+    // name on the disk is native.
+    virtual bool renameListed(const HeldFolder& folder, const Entry& entry, const QByteArray& newName,
+                              int& error) = 0;
+    // Makes an empty regular file of that name in the held folder, never
+    // over an existing name (EEXIST), and tells its identity.
+    virtual bool makeJunkEntry(const HeldFolder& folder, const QByteArray& name, FileId& id, int& error) = 0;
+    // Gives the junk file made under `existing` (id) one more name, never
+    // over an existing name (EEXIST); EPERM or EMLINK where the file system
+    // has no more names for it.
+    virtual bool linkJunkEntry(const HeldFolder& folder, const QByteArray& existing, const FileId& id,
+                               const QByteArray& name, int& error) = 0;
+    // Removes what makeJunkEntry made, only while the name is still that file.
+    virtual bool removeJunkEntry(const HeldFolder& folder, const QByteArray& name, const FileId& id, int& error) = 0;
+    // How much room the folder takes: its size where the file system tells
+    // one, else what its file system has in use. Grows when the folder does.
+    virtual qint64 folderFootprint(const HeldFolder& folder) const = 0;
+    virtual FolderFacts folderFacts(const HeldFolder& folder) const = 0;
+    // Flushes the held folder's entries to the disk.
+    virtual bool flushFolder(const HeldFolder& folder) = 0;
+    // Writes what the folder's file system keeps only in its journal to its
+    // own place on the disk (see FolderFacts::writeBackBeforeRemoval).
+    virtual bool writeBackFolder(const HeldFolder& folder) = 0;
+    virtual bool folderTimes(const HeldFolder& folder, FileTimes& times) const = 0;
+    virtual bool setFolderTimes(const HeldFolder& folder, const FileTimes& times) = 0;
     // The Recycle Bins of a drive, by identity, for walks that meet them.
     virtual RecycleBins recycleBins(QChar letter) const = 0;
 

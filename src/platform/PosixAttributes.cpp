@@ -265,6 +265,15 @@ bool PosixPlatform::setHeldTimes(const HeldFile& file, const FileTimes& times) {
     return file.held() && setTimesOf({file.file, file.readable}, times);
 }
 
+bool PosixPlatform::folderTimes(const HeldFolder& folder, FileTimes& times) const {
+    times = FileTimes();
+    return folder.held() && timesOf(folder.fd, times);
+}
+
+bool PosixPlatform::setFolderTimes(const HeldFolder& folder, const FileTimes& times) {
+    return folder.held() && setTimesOf({folder.fd, true}, times);
+}
+
 bool PosixPlatform::heldInUse(const HeldFile& file) const {
     return !file.held() || !file.readable || inUse({file.file, true});
 }

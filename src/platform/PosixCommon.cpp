@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -163,6 +164,25 @@ QByteArray unescapeOctal(const QByteArray& s) {
         out += s[i];
     }
     return out;
+}
+
+bool renameNoReplace(int dir, const QByteArray& from, const QByteArray& to, int& error) {
+    error = 0;
+    if (::renameat2(dir, from.constData(), dir, to.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        error = errno;
+        return false;
+    }
+    struct stat st {};
+    if (::fstatat(dir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+        error = EEXIST;
+        return false;
+    }
+    if (::renameat(dir, from.constData(), dir, to.constData()) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
 }
 
 QVector<PosixPlatform::Mount> parseMountInfo(const QByteArray& text) {

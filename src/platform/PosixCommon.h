@@ -25,6 +25,11 @@ const QSet<QByteArray>& nonDriveTypes();
 bool isNetworkType(const QByteArray& t);
 bool isVirtualMagic(unsigned long magic);
 
+// Renames within one folder, never over an existing name (EEXIST); without
+// RENAME_NOREPLACE (some FUSE file systems) the name is checked free just
+// before a plain rename. False with error set.
+bool renameNoReplace(int dir, const QByteArray& from, const QByteArray& to, int& error);
+
 QByteArray joinPath(const QByteArray& dir, const QByteArray& name);
 // Component-wise: "/tmp/ab" is not within "/tmp/a".
 bool isWithin(const QByteArray& path, const QByteArray& root);

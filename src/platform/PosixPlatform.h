@@ -68,6 +68,18 @@ class PosixPlatform : public Platform {
     bool makeHeldSubfolder(const HeldFolder& parent, const QByteArray& name, HeldFolder& out, int& error) override;
     bool createHeldFile(const HeldFolder& folder, const QByteArray& name, const QString& shownPath, HeldFile& out,
                         Entry& entry, int& error) override;
+    bool duplicateFolder(const HeldFolder& folder, HeldFolder& out) override;
+    bool renameListed(const HeldFolder& folder, const Entry& entry, const QByteArray& newName, int& error) override;
+    bool makeJunkEntry(const HeldFolder& folder, const QByteArray& name, FileId& id, int& error) override;
+    bool linkJunkEntry(const HeldFolder& folder, const QByteArray& existing, const FileId& id, const QByteArray& name,
+                       int& error) override;
+    bool removeJunkEntry(const HeldFolder& folder, const QByteArray& name, const FileId& id, int& error) override;
+    qint64 folderFootprint(const HeldFolder& folder) const override;
+    FolderFacts folderFacts(const HeldFolder& folder) const override;
+    bool flushFolder(const HeldFolder& folder) override;
+    bool writeBackFolder(const HeldFolder& folder) override;
+    bool folderTimes(const HeldFolder& folder, FileTimes& times) const override;
+    bool setFolderTimes(const HeldFolder& folder, const FileTimes& times) override;
     RecycleBins recycleBins(QChar letter) const override;
 
     bool holdFile(const QString& path, HeldFile& file, int& error) override;

@@ -235,23 +235,7 @@ bool PosixPlatform::renameHeld(HeldFile& file, const QByteArray& newName, int& e
     if (newName.isEmpty() || newName.contains('/') || newName == "." || newName == "..") error = EINVAL;
     else if (!isHeldName(file, file.name)) error = ESTALE;
     if (error != 0) return false;
-    if (::renameat2(file.folder, file.name.constData(), file.folder, newName.constData(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-            error = errno;
-            return false;
-        }
-        // Without RENAME_NOREPLACE (some FUSE file systems): the name must
-        // be free just before the plain rename.
-        struct stat st {};
-        if (::fstatat(file.folder, newName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
-            error = EEXIST;
-            return false;
-        }
-        if (::renameat(file.folder, file.name.constData(), file.folder, newName.constData()) != 0) {
-            error = errno;
-            return false;
-        }
-    }
+    if (!renameNoReplace(file.folder, file.name, newName, error)) return false;
     // Swapped between the check and the rename: what was moved goes back.
     if (!isHeldName(file, newName)) {
         (void)::renameat2(file.folder, newName.constData(), file.folder, file.name.constData(), RENAME_NOREPLACE);

@@ -10,8 +10,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
@@ -253,7 +256,9 @@ bool PosixPlatform::holdListedFile(const HeldFolder& folder, const Entry& file, 
         error = errno;
         return false;
     }
-    return holdAt(dir, nativeOf(file), shownPath, &file.id, out, error);
+    if (!holdAt(dir, nativeOf(file), shownPath, &file.id, out, error)) return false;
+    out.ownName = file.ownNative;
+    return true;
 }
 
 bool PosixPlatform::removeListedFolder(const HeldFolder& parent, const Entry& sub, const QString& shownPath,
@@ -293,6 +298,136 @@ bool PosixPlatform::removeListedFolder(const HeldFolder& parent, const Entry& su
     }
     return true;
 }
+
+// ---- A purge's work in a held folder -----------------------------------------
+
+bool PosixPlatform::duplicateFolder(const HeldFolder& folder, HeldFolder& out) {
+    closeFolder(out);
+    if (!folder.held()) return false;
+    const int fd = ::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    out = folder;
+    out.fd = fd;
+    return true;
+}
+
+bool PosixPlatform::renameListed(const HeldFolder& folder, const Entry& entry, const QByteArray& newName,
+                                 int& error) {
+    error = 0;
+    if (!folder.held() || !entry.id.valid) error = EBADF;
+    else if (newName.isEmpty() || newName.contains('/') || newName == "." || newName == "..") error = EINVAL;
+    else if (entry.mountPoint) error = EBUSY;
+    if (error != 0) return false;
+    const QByteArray name = nativeOf(entry);
+    // The very entry listed, on this mount, under that name.
+    const auto isEntry = [&](const QByteArray& n) {
+        struct statx sx {};
+        return statEntry(folder.fd, n.constData(), sx) && !S_ISLNK(sx.stx_mode) && sameId(idOf(sx), entry.id) &&
+               !otherMount(sx, folder);
+    };
+    if (!isEntry(name)) {
+        error = ESTALE;
+        return false;
+    }
+    if (!renameNoReplace(folder.fd, name, newName, error)) return false;
+    // Swapped between the check and the rename: what was moved goes back.
+    if (!isEntry(newName)) {
+        (void)::renameat2(folder.fd, newName.constData(), folder.fd, name.constData(), RENAME_NOREPLACE);
+        error = ESTALE;
+        return false;
+    }
+    return true;
+}
+
+bool PosixPlatform::makeJunkEntry(const HeldFolder& folder, const QByteArray& name, FileId& id, int& error) {
+    error = 0;
+    id = FileId();
+    if (!folder.held() || name.isEmpty() || name.contains('/')) {
+        error = EINVAL;
+        return false;
+    }
+    const int fd = ::openat(folder.fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) id = {quint64(st.st_dev), quint64(st.st_ino), true};
+    ::close(fd);
+    return true;
+}
+
+bool PosixPlatform::linkJunkEntry(const HeldFolder& folder, const QByteArray& existing, const FileId& id,
+                                  const QByteArray& name, int& error) {
+    error = 0;
+    struct statx sx {};
+    if (!folder.held() || name.isEmpty() || name.contains('/')) error = EINVAL;
+    else if (!statEntry(folder.fd, existing.constData(), sx)) error = errno;
+    else if (!S_ISREG(sx.stx_mode) || !sameId(idOf(sx), id)) error = ESTALE;
+    else if (::linkat(folder.fd, existing.constData(), folder.fd, name.constData(), 0) != 0) error = errno;
+    return error == 0;
+}
+
+bool PosixPlatform::removeJunkEntry(const HeldFolder& folder, const QByteArray& name, const FileId& id, int& error) {
+    error = 0;
+    struct statx sx {};
+    if (!folder.held() || !statEntry(folder.fd, name.constData(), sx)) error = folder.held() ? errno : EBADF;
+    else if (!S_ISREG(sx.stx_mode) || !sameId(idOf(sx), id)) error = ESTALE;
+    else if (::unlinkat(folder.fd, name.constData(), 0) != 0) error = errno;
+    return error == 0;
+}
+
+qint64 PosixPlatform::folderFootprint(const HeldFolder& folder) const {
+    struct stat st {};
+    if (!folder.held() || ::fstat(folder.fd, &st) != 0) return -1;
+    if (st.st_size > 0) return qint64(st.st_size);
+    // A folder whose size is not told (some FUSE file systems): the space
+    // its file system has in use grows with it.
+    struct statvfs sv {};
+    if (::fstatvfs(folder.fd, &sv) != 0) return -1;
+    return qint64(sv.f_blocks - sv.f_bfree) * qint64(sv.f_frsize);
+}
+
+FolderFacts PosixPlatform::folderFacts(const HeldFolder& folder) const {
+    FolderFacts facts;
+    if (!folder.held()) return facts;
+    struct statfs sf {};
+    if (::fstatfs(folder.fd, &sf) == 0) {
+        if (sf.f_namelen > 0) facts.longestName = int(std::min<long>(sf.f_namelen, 255));
+        if (sf.f_bsize > 0) facts.blockSize = qint64(sf.f_bsize);
+    }
+    struct stat st {};
+    if (::fstat(folder.fd, &st) == 0 && st.st_blksize > 0) facts.blockSize = qint64(st.st_blksize);
+    int flags = 0;
+    if (::ioctl(folder.fd, FS_IOC_GETFLAGS, &flags) == 0) facts.hashed = (flags & FS_INDEX_FL) != 0;
+    // The kind as the mount table names it (a FUSE file system tells its
+    // own there), else by the file system's number.
+    QByteArray type;
+    for (const Mount& m : mounts())
+        if (quint64(m.dev) == folder.id.dev) type = m.fsType;
+    if (type.isEmpty()) {
+        switch (sf.f_type) {
+        case 0xEF53: type = "ext4"; break;
+        case 0x58465342: type = "xfs"; break;
+        case 0x4d44: type = "vfat"; break;
+        default: break;
+        }
+    }
+    if (type == "ext2" || type == "ext3" || type == "ext4") {
+        facts.entries = FolderFacts::Entries::Ext;
+        facts.journaled = facts.writeBackBeforeRemoval = type != "ext2";
+    } else if (type == "xfs") {
+        facts.entries = FolderFacts::Entries::Xfs;
+        facts.journaled = true;
+    } else if (type == "vfat" || type == "msdos" || type == "fat" || type == "fuse.fusefat") {
+        facts.entries = FolderFacts::Entries::Fat;
+    }
+    return facts;
+}
+
+bool PosixPlatform::flushFolder(const HeldFolder& folder) { return folder.held() && ::fsync(folder.fd) == 0; }
+
+bool PosixPlatform::writeBackFolder(const HeldFolder& folder) { return folder.held() && ::syncfs(folder.fd) == 0; }
 
 bool PosixPlatform::makeHeldSubfolder(const HeldFolder& parent, const QByteArray& name, HeldFolder& out,
                                       int& error) {

@@ -55,10 +55,14 @@ bool KillFile(const platform::HeldFile& file, bool clearHidden, bool clearReadOn
 // keeps (not for a file with other names, whose times they share). Any step
 // that fails ends the hiding; the file keeps whatever name it has then
 // (file.name follows) and that is no error. Never replaces another name.
+// A file whose folder's purge already gave it a junk name (file.ownName
+// set, see FolderNames) keeps that name: only its times go.
 void HideBeforeDeletion(platform::HeldFile& file);
 
-// Benchmarks: off, HideBeforeDeletion does nothing (on by default).
+// Benchmarks: off, names are neither hidden per file nor per folder (on by
+// default).
 void SetNameHiding(bool on);
+bool NameHiding();
 
 // The lengths of the hiding names for a name of this length, in order:
 // n, n, n-1, ... 1, each a run of one character.

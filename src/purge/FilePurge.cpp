@@ -153,6 +153,7 @@ const QByteArray& PatternBlock(qint16 intPatternCode) {
 
 qint64 WorkingFileLength() { return lngWorkingFileLength; }
 
+void ResetFlushSegmentForTests() { flushSegmentBytes = kMinFlushSegment; }
 qint64 BytesWritten() { return bytesWritten; }
 
 int LastWriteError() { return lastWriteError; }
@@ -357,7 +358,8 @@ qint16 RunOverwrites(platform::HeldFile& file, qint16 purgeType, qint16 numberOf
     if (FileProc::KillFile(file, true, true, true, &swapped)) return PurgeOk;
     // Kept after all: the report names it, so it goes back to that name.
     int error = 0;
-    if (!swapped && file.name != knownName) os.renameHeld(file, knownName, error);
+    const QByteArray own = file.ownName.isEmpty() ? knownName : file.ownName;
+    if (!swapped && file.name != own) os.renameHeld(file, own, error);
     return swapped ? PurgeCannotOpen : PurgeNotDeleted;
 }
 
@@ -468,6 +470,12 @@ qint16 PurgeListedFile(platform::HeldFile& file, const PassPlan& plan, const Aft
         if (code < 0) break;
         passesDone = pass;
         if (!goOn) break;
+    }
+    // A file its folder's purge gave a junk name and that stays (stopped,
+    // failed, or not to be deleted) gets its own name back.
+    if (!file.ownName.isEmpty() && file.name != file.ownName && os.stillHeld(file)) {
+        int error = 0;
+        os.renameHeld(file, file.ownName, error);
     }
     return code;
 }

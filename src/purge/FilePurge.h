@@ -143,5 +143,8 @@ int LastWriteError();
 // Tests: a seed >= 0 makes every later OverwriteFile seed the generator
 // with it (and seeds it now); a negative seed returns to the clock.
 void SeedRandomForTests(qint64 seed);
+// Tests: the flush segment starts again from its smallest size, whatever
+// the flushes of earlier tests taught it.
+void ResetFlushSegmentForTests();
 
 } // namespace FilePurge

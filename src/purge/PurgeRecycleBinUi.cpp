@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "purge/ClusterSize.h"
 #include "purge/FilePurge.h"
+#include "purge/FolderNames.h"
 #include "purge/frmTypeOfPurge.h"
 #include "purge/TrashCache.h"
 #include "run/FileOps.h"
@@ -15,6 +16,7 @@
 #include "support/StrProc.h"
 
 #include <QSet>
+#include <vector>
 
 namespace {
 
@@ -97,10 +99,17 @@ void PurgeTrash(const QString& bin, frmReport& report, bool hadCache, bool& cach
     const QString infoPath = bin + QStringLiteral("info\\");
     if (OpenListedFolder(trash, top, QStringLiteral("info"), info) && os.listHeldFolder(info, infoPath, infoNow, error)) {
         const QString suffix = QStringLiteral(".trashinfo");
-        for (const platform::Entry& file : infoNow.files) {
+        std::vector<char> going(size_t(infoNow.files.size()));
+        for (qsizetype i = 0; i < infoNow.files.size(); ++i) {
+            const QString& name = infoNow.files[i].name;
+            going[size_t(i)] = !(name.endsWith(suffix) && left.contains(name.chopped(suffix.size())));
+        }
+        FolderNames names;
+        names.Hide(info, infoNow, going, {});
+        for (qsizetype i = 0; i < infoNow.files.size(); ++i) {
             DoEventsThrottled();
-            if (file.name.endsWith(suffix) && left.contains(file.name.chopped(suffix.size()))) continue;
-            if (PurgeOneFile(info, file, infoPath + file.name)) ++report.lngNumFilesPurged;
+            const platform::Entry& file = infoNow.files[i];
+            if (going[size_t(i)] && PurgeOneFile(info, file, infoPath + file.name)) ++report.lngNumFilesPurged;
         }
     }
     os.closeFolder(info);

@@ -105,6 +105,17 @@ bool IsProgramFolder(const QString& strFolder, const platform::FileId& id) {
     return false;
 }
 
+bool HoldsProgramFolder(const QString& strFolder) {
+    Table& t = table();
+    if (!t.placesRead) ReadPlaces();
+    QString folderPart = strFolder;
+    StrProc::AddBackslash(folderPart);
+    const QString lower = StrProc::LowerCaseAccented(folderPart);
+    for (const Place& place : t.programFolders)
+        if (place.lowerPath.startsWith(lower)) return true;
+    return false;
+}
+
 bool IsActiveSwapFile(const platform::FileId& id) {
     Table& t = table();
     if (!t.placesRead) ReadPlaces();

@@ -62,6 +62,9 @@ qint16 ExcludedFile(const QString& strCurrentFile, const platform::FileId& file,
 // The program's own folder (or the folder of its data), under any spelling;
 // its identity when known, else looked up.
 bool IsProgramFolder(const QString& strFolder, const platform::FileId& id = {});
+// The program's own folder or one that holds it, by its drive path: a
+// folder not to be renamed while the program runs.
+bool HoldsProgramFolder(const QString& strFolder);
 // A swap file the system is using now, whatever its name.
 bool IsActiveSwapFile(const platform::FileId& id);
 

@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "purge/ClusterSize.h"
 #include "purge/FilePurge.h"
+#include "purge/FolderNames.h"
 #include "purge/PurgeVerdict.h"
 #include "purge/frmTypeOfPurge.h"
 #include "support/Descent.h"
@@ -116,6 +117,22 @@ struct Chosen {
     }
 };
 
+// Which files of the current folder a walk takes: the chosen ones of
+// "these files" at its top, and those the specification and the date
+// restriction select; their count.
+qint64 MatchFiles(const Descent& d, const QString& spec, Chosen* chosen, std::vector<char>& matches) {
+    const QList<platform::Entry>& files = d.Listing().files;
+    matches.assign(size_t(files.size()), 0);
+    qint64 count = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        matches[size_t(i)] = (!chosen || chosen->Takes(d, files[i])) &&
+                             Selection::SatisfiesFilespecAndDateRestriction(files[i], spec, false);
+        if (i % 256 == 255) DoEventsThrottled(); // a large folder lets events through
+        if (matches[size_t(i)]) ++count;
+    }
+    return count;
+}
+
 // Subfolders are walked for "these files" below its top, else as the
 // selection says.
 Descent::Action AfterFiles(const Chosen* chosen) {
@@ -137,14 +154,8 @@ class frmReport::ListingWalk : public Descent::Visitor {
         MainState& m = Main();
         if (d.Depth() > 0) r_.strNextDirPath = WithoutBackslash(d.Path());
         const QList<platform::Entry>& files = d.Listing().files;
-        std::vector<char> matches(size_t(files.size()));
-        qint64 count = 0;
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            matches[size_t(i)] = (!chosen_ || chosen_->Takes(d, files[i])) &&
-                                 Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
-            if (i % 256 == 255) DoEventsThrottled(); // a large folder lets events through
-            if (matches[size_t(i)]) ++count;
-        }
+        std::vector<char> matches;
+        const qint64 count = MatchFiles(d, spec_, chosen_, matches);
         m.intNumFiles = count;
 
         if (count >= 1 && !counting_) {
@@ -294,7 +305,8 @@ class frmReport::PurgeWalk : public Descent::Visitor {
         // Removed only when it is still the folder listed and holds nothing
         // at all at this moment; never a Recycle Bin or the trash's own.
         int error = 0;
-        if (Options().blnDeleteEmptyFolders && mayRemove && !bins_.Kept(sub) && d.RemoveFolder(sub, error)) {
+        const bool remove = Options().blnDeleteEmptyFolders && mayRemove && !bins_.Kept(sub);
+        if (names_.Back(d.Depth(), d.Folder(), sub, d.PathOf(sub), remove, error)) {
             ++r_.intNumFoldersRemoved;
             if (!recycle_ && !r_.blnReportBufferFull)
                 r_.AddToBox(kCrLf + QStringLiteral("Folder ") + Shown(d.PathOf(sub)) + QStringLiteral(" removed.") +
@@ -311,6 +323,9 @@ class frmReport::PurgeWalk : public Descent::Visitor {
     bool AskOtherNames(const QString& strCurrentFile, qint64 links, qint16& intResult);
     // Purges one file that passed every check; true when it was purged.
     bool PurgeOne(platform::HeldFile& held, qint64 length, qint16& intResult);
+    // The matching files that go without a question asked first: their
+    // names are hidden together before the first of them is overwritten.
+    std::vector<char> Certain(const Descent& d, const std::vector<char>& matches, bool inBin) const;
 
     frmReport& r_;
     QString spec_;
@@ -320,8 +335,27 @@ class frmReport::PurgeWalk : public Descent::Visitor {
     QChar letter_;
     double threshold_ = 0;
     qint32 blockSize_ = 0;
+    WalkNames names_;
     Chosen* chosen_;
 };
+
+std::vector<char> frmReport::PurgeWalk::Certain(const Descent& d, const std::vector<char>& matches,
+                                                bool inBin) const {
+    const PurgeOptions& o = Options();
+    const QList<platform::Entry>& files = d.Listing().files;
+    std::vector<char> certain(size_t(files.size()));
+    if (singleFile_ || o.blnDoNotDeletePurgedFiles || (o.blnConfirmFiles && !r_.blnPurgeRemainingFiles))
+        return certain;
+    const bool otherNames = !recycle_ && FileOps::OtherNamesPermission() == FileOps::PermissionAllowed;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (!matches[size_t(i)]) continue;
+        const platform::Entry& file = files[i];
+        qint16 exclusion = FileOps::ExcludedFile(d.PathOf(file), file.id, d.Folder().id, inBin);
+        if (o.blnOKToPurgeSensitiveFiles && exclusion == FileOps::SensitiveAsk) exclusion = FileOps::MayBePurged;
+        certain[size_t(i)] = exclusion == FileOps::MayBePurged && (file.links == 1 || otherNames);
+    }
+    return certain;
+}
 
 bool frmReport::PurgeWalk::AskSensitive(const QString& strCurrentFile, const QString& extension, qint16& intResult) {
     const QChar first = extension.isEmpty() ? QChar() : extension.at(0);
@@ -423,18 +457,14 @@ Descent::Action frmReport::PurgeWalk::Files(Descent& d) {
     r_.setWindowTitle(Shown(d.Depth() == 0 ? path : WithoutBackslash(path)));
     if (d.Depth() > 0) r_.strNextDirPath = WithoutBackslash(path);
     const bool inBin = bins_.Enter(d);
+    FolderNames& names = names_.Enter(d.Depth());
 
     const QList<platform::Entry>& files = d.Listing().files;
-    std::vector<char> matches(size_t(files.size()));
-    qint64 count = 0;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        matches[size_t(i)] = (!chosen_ || chosen_->Takes(d, files[i])) &&
-                             Selection::SatisfiesFilespecAndDateRestriction(files[i], spec_, false);
-        if (i % 256 == 255) DoEventsThrottled(); // a large folder lets events through
-        if (matches[size_t(i)]) ++count;
-    }
+    std::vector<char> matches;
+    const qint64 count = MatchFiles(d, spec_, chosen_, matches);
     m.intNumFiles = count;
     if (count < 1) return AfterFiles(chosen_);
+    names.Hide(d.Folder(), d.Listing(), Certain(d, matches, inBin), {});
 
     bool folderLineOpen = false;
     if (!recycle_) {

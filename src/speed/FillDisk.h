@@ -15,8 +15,32 @@ struct DummyState {
     QString strDummyFile;
     qint64 lngDummyBytes = 0;
     bool blnDummyFilesCreated = false;
+    // The dummy files made beside the larger one, which measures what a byte
+    // costs where the small ones measure mostly what a file costs.
+    qint16 intDummyFilesMade = 0;
+    qint64 lngLargeDummyBytes = 0; // 0: none was made (too little room)
+    // The clock (seconds since midnight) when the small files were purged,
+    // and when the larger one was.
+    double dblSmallFilesDone = 0;
+    double dblLargeFileDone = 0;
 };
 DummyState& Dummy();
+
+// The size of the larger dummy file for a drive with this much free space
+// and this cluster size: at most 32 MiB and a quarter of the free space, in
+// whole clusters; 0 when that is less than 1 MiB.
+qint64 LargeDummySize(double freeBytes, qint32 clusterSize);
+
+// What one run measured, per overwrite: the bytes a second (MB/s) and the
+// seconds each file adds. From the small files purged in smallSeconds and
+// the larger one in largeSeconds; without the larger one the small files
+// give the speed alone, with no cost per file.
+struct RunFigures {
+    float sngSpeed = 0;
+    float sngSecondsPerFile = 0;
+};
+RunFigures MeasuredFigures(qint16 intNumOverwrites, qint64 lngSmallFiles, double dblSmallBytes, double dblSmallSeconds,
+                           double dblLargeBytes, double dblLargeSeconds);
 
 // 1 on a floppy drive; else 5 below 5 GB total, 10 below 50 GB, 20 beyond.
 qint16 DummyFileCount(QChar letter, double totalBytes);
@@ -27,16 +51,20 @@ qint16 DummyFileCount(QChar letter, double totalBytes);
 // Empty when none can be written.
 QString DummyParentFolder(QChar letter);
 
-// Makes the dummy files (strDummyDrive and intDummyFileCount set). Shows the
-// error message when they cannot be made.
+// Makes the dummy files (strDummyDrive and intDummyFileCount set), their
+// data written and flushed, and the larger one where there is room. Shows
+// the error message when they cannot be made.
 void CreateDummyFiles();
 // Purges every dummy file with the current purge type and all its passes,
-// then removes them and their folder. False when a purge failed.
+// as a walk purges a folder (names hidden together, then each file through
+// the one routine), the small ones first; then removes them and their
+// folder. False when a purge failed.
 bool PurgeDummyFiles(qint16 intPurgeType, qint16 intNumberOfPasses);
 // Deletes the dummy files of the folder, then the folder; errors ignored.
 void RemoveDummyFiles(const QString& strFolder);
 
-// The drive's mean over every successful run since the program started.
-float AddSpeedMeasurement(const QString& strDrive, float sngRunSpeed);
+// The drive's mean over every successful run since the program started;
+// with a cost per file (>= 0) its mean is kept beside it.
+float AddSpeedMeasurement(const QString& strDrive, float sngRunSpeed, float sngRunSecondsPerFile = -1);
 
 } // namespace FillDisk

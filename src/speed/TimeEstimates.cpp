@@ -117,8 +117,9 @@ QString EstimatedTimes(float sngPurgeSpeed, double dblTotalBytes2, double dblAdj
     const double mb = dblTotalBytes2 / 1024 / 1024;
     bool any = false;
     for (int k = 2; k <= 24; k += 2) {
-        const qint32 t = RoundSeconds(mb / double(sngPurgeSpeed) * k);
-        const qint32 t2 = RoundSeconds(double(t) * dblAdjustmentFactor);
+        // Rounded once: where the files' own cost is most of it, the bytes
+        // alone can round to nothing.
+        const qint32 t2 = RoundSeconds(mb / double(sngPurgeSpeed) * k * dblAdjustmentFactor);
         if (t2 < 20) continue;
         QString duration;
         if (t2 < 300) duration = DurationText(t2, true, false);
@@ -138,11 +139,31 @@ double AdjustmentFactor(double totalBytes, qint64 files) {
     return Main().dblAF_A / std::pow(m, Main().dblAF_B);
 }
 
+// With the drive's cost per file measured, the factor is what the files'
+// own cost adds to the time their bytes take.
+double MeasuredFactor(double totalBytes, qint64 files, float speed, float secondsPerFile) {
+    const double byteSeconds = totalBytes / 1048576.0 / double(speed);
+    if (!(byteSeconds > 0)) return 1;
+    return 1 + double(std::max<qint64>(files, 0)) * double(secondsPerFile) / byteSeconds;
+}
+
 } // namespace
 
-qint32 EstimatedSeconds(double dblTotalBytes, qint64 lngNumFiles, float sngSpeed, qint16 intNumOverwrites) {
+double EstimatedPurgeTime(double dblTotalBytes, qint64 lngNumFiles, float sngSpeed, qint16 intNumOverwrites,
+                          float sngSecondsPerFile) {
     if (!(sngSpeed > 0)) return -1;
-    const qint32 t = RoundSeconds(dblTotalBytes / 1024 / 1024 / double(sngSpeed) * intNumOverwrites);
+    return double(intNumOverwrites) * (dblTotalBytes / 1048576.0 / double(sngSpeed) +
+                                       double(std::max<qint64>(lngNumFiles, 0)) * double(std::max(sngSecondsPerFile, 0.0f)));
+}
+
+qint32 EstimatedSeconds(double dblTotalBytes, qint64 lngNumFiles, float sngSpeed, qint16 intNumOverwrites,
+                        float sngSecondsPerFile) {
+    if (!(sngSpeed > 0)) return -1;
+    if (sngSecondsPerFile > 0)
+        return RoundSeconds(
+            EstimatedPurgeTime(dblTotalBytes, lngNumFiles, sngSpeed, intNumOverwrites, sngSecondsPerFile));
+    const double byteSeconds = dblTotalBytes / 1024 / 1024 / double(sngSpeed) * intNumOverwrites;
+    const qint32 t = RoundSeconds(byteSeconds);
     if (t < 60) return t;
     return RoundSeconds(double(t) * AdjustmentFactor(dblTotalBytes, lngNumFiles));
 }
@@ -160,14 +181,20 @@ Estimate EstimateBlock(QChar driveLetter, double dblTotalBytes, qint64 lngNumFil
     }
     const qint16 n = intNumOverwrites;
     out.text = QStringLiteral("Purge type: ") + strPurgeType + kCrLf;
-    const qint32 t = RoundSeconds(dblTotalBytes / 1024 / 1024 / double(v) * n);
+    // With the drive's cost per file, the estimate is the files' cost and
+    // their bytes' together; without it, the bytes' time and the factor of
+    // the average file size.
+    const float c = Main().sngDriveSecondsPerFile[size_t(index)];
+    const bool perFile = c > 0;
+    const qint32 t = perFile ? EstimatedSeconds(dblTotalBytes, lngNumFiles, v, n, c)
+                             : RoundSeconds(dblTotalBytes / 1024 / 1024 / double(v) * n);
     if (t < 60) {
         out.text += QStringLiteral("Estimated purge time: ") + QStringLiteral("less than a minute.") + kCrLf;
         out.label = QStringLiteral("Less than a minute.");
         return out;
     }
-    const double f = AdjustmentFactor(dblTotalBytes, lngNumFiles);
-    const qint32 t2 = EstimatedSeconds(dblTotalBytes, lngNumFiles, v, n);
+    const double f = perFile ? MeasuredFactor(dblTotalBytes, lngNumFiles, v, c) : AdjustmentFactor(dblTotalBytes, lngNumFiles);
+    const qint32 t2 = EstimatedSeconds(dblTotalBytes, lngNumFiles, v, n, perFile ? c : 0.0f);
     const QString d = DurationText(t2, true, false);
     out.text += QStringLiteral("Estimated purge time: ") + d + QLatin1Char('.') + kCrLf + kCrLf;
     out.label = d;

@@ -24,9 +24,16 @@ QString EstimatedTimes(float sngPurgeSpeed, double dblTotalBytes2, double dblAdj
                        const QString& strDrive);
 
 // The estimated purge time in seconds of files of the total size and number
-// at the drive's speed (MB/s, one overwrite) with n overwrites, adjusted
-// for the average file size from a minute on; -1 without a speed.
-qint32 EstimatedSeconds(double dblTotalBytes, qint64 lngNumFiles, float sngSpeed, qint16 intNumOverwrites);
+// at the drive's speed (MB/s, one overwrite) with n overwrites: with the
+// seconds each file adds to an overwrite (> 0), the bytes' time and the
+// files' together; without it, the bytes' time adjusted for the average
+// file size from a minute on. -1 without a speed.
+qint32 EstimatedSeconds(double dblTotalBytes, qint64 lngNumFiles, float sngSpeed, qint16 intNumOverwrites,
+                        float sngSecondsPerFile = 0);
+// The same with the cost per file, unrounded: n × (MB / speed + files ×
+// seconds per file).
+double EstimatedPurgeTime(double dblTotalBytes, qint64 lngNumFiles, float sngSpeed, qint16 intNumOverwrites,
+                          float sngSecondsPerFile);
 
 // The estimate block of a listing report for the drive of the listed
 // folder: the text to append, and the main window's estimate label (null

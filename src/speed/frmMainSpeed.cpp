@@ -20,6 +20,8 @@
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+// Beside "Speed": the seconds each file adds to an overwrite.
+const QString kSecondsPerFile = QStringLiteral("SecondsPerFile");
 
 int DriveIndex(const QString& letter) {
     if (letter.isEmpty()) return -1;
@@ -136,6 +138,14 @@ void frmMain::cmdTestPurgeSpeed_MouseUp() {
             if (answer == vbCancel) return;
             if (answer == vbYes) {
                 sngDrivePurgeSpeed[size_t(DriveIndex(letter))] = float(v);
+                // The cost per file measured with it, where the test kept one.
+                QString cost;
+                const bool known = Registry3::RegGetStringValue(Registry3::HKEY_CURRENT_USER,
+                                                                strRegistryKey() + QLatin1Char('\\') + letter,
+                                                                kSecondsPerFile, cost)
+                                       .startsWith(QLatin1Char('0'));
+                const double c = known ? StoredSpeed(cost) : 0;
+                sngDriveSecondsPerFile[size_t(DriveIndex(letter))] = c > 0 && c < 60 ? float(c) : 0.0f;
                 ShowPurgeSpeed(letter, floppy);
                 return;
             }
@@ -157,9 +167,11 @@ void frmMain::cmdTestPurgeSpeed_MouseUp() {
     }
     blnPerformingSpeedTest = false;
     if (status == 0 && !blnEnding) {
+        const size_t i = size_t(DriveIndex(letter));
         Registry3::RegSetStringValue(Registry3::HKEY_CURRENT_USER, strRegistryKey() + QLatin1Char('\\') + letter,
-                                     QStringLiteral("Speed"),
-                                     QString::number(double(sngDrivePurgeSpeed[size_t(DriveIndex(letter))]), 'g', 7));
+                                     QStringLiteral("Speed"), QString::number(double(sngDrivePurgeSpeed[i]), 'g', 7));
+        Registry3::RegSetStringValue(Registry3::HKEY_CURRENT_USER, strRegistryKey() + QLatin1Char('\\') + letter,
+                                     kSecondsPerFile, QString::number(double(sngDriveSecondsPerFile[i]), 'g', 7));
     }
     blnStop = false;
 }
@@ -172,6 +184,7 @@ void frmMain::RunSpeedTest(const QString& strDrive, bool blnShowResult, bool bln
     const bool floppy = letter <= QStringLiteral("B");
     const auto resetDrive = [&] {
         sngDrivePurgeSpeed[i] = 0;
+        sngDriveSecondsPerFile[i] = 0;
         intNumSpeedRuns[i] = 0;
         SetCaption(lblPurgeSpeed, QString());
     };
@@ -219,6 +232,7 @@ void frmMain::RunSpeedTest(const QString& strDrive, bool blnShowResult, bool bln
     const double t1 = platform::current().secondsSinceMidnight();
     float elapsed = float(t1 - t0);
     if (elapsed < 0) elapsed += 86400;
+    const auto apart = [](double from, double to) { return to < from ? to - from + 86400 : to - from; };
     if (!ok) {
         SetCaption(lblPurgeSpeed, QString());
         if (!blnEnding)
@@ -231,8 +245,15 @@ void frmMain::RunSpeedTest(const QString& strDrive, bool blnShowResult, bool bln
     }
     if (elapsed < 0.001f) elapsed = 0.001f;
     const qint16 n = type.GetNumOverwrites();
-    const float runSpeed = float(double(d.lngDummyBytes) / 1024 / 1024 * n / double(elapsed));
-    const float speed = FillDisk::AddSpeedMeasurement(strDrive, runSpeed);
+    // The small files and the larger one apart: what a file costs and what
+    // a byte costs. Without the larger one, the whole run gives the speed.
+    const FillDisk::RunFigures run =
+        d.lngLargeDummyBytes > 0
+            ? FillDisk::MeasuredFigures(n, d.intDummyFilesMade, double(d.lngDummyBytes),
+                                        apart(t0, d.dblSmallFilesDone), double(d.lngLargeDummyBytes),
+                                        apart(d.dblSmallFilesDone, d.dblLargeFileDone))
+            : FillDisk::MeasuredFigures(n, d.intDummyFilesMade, double(d.lngDummyBytes), double(elapsed), 0, 0);
+    const float speed = FillDisk::AddSpeedMeasurement(strDrive, run.sngSpeed, run.sngSecondsPerFile);
 
     SetCaption(lblPurgeSpeed, QString());
     QFont regular = lblPurgeSpeed->font();

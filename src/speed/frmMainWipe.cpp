@@ -9,6 +9,7 @@
 #include "purge/frmTypeOfPurge.h"
 #include "run/PurgeOptions.h"
 #include "speed/FillDisk.h"
+#include "speed/FreeNames.h"
 #include "speed/FreeSpace.h"
 #include "speed/TimeEstimates.h"
 #include "support/DiskProc.h"
@@ -145,6 +146,26 @@ QString frmMain::WipeOutcome(QChar letter, const FreeSpace::Outcome& o) const {
     return text;
 }
 
+QString frmMain::WipeNamesFolder(QChar letter) const {
+    const QChar upper = letter.toUpper();
+    if (!strDirPath.isEmpty() && strDirPath.at(0).toUpper() == upper) {
+        QString folder = strDirPath;
+        if (!folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('\\');
+        return folder;
+    }
+    return QString(upper) + QStringLiteral(":\\");
+}
+
+QString frmMain::WipeNamesOutcome(const QString& folder, const FreeNames::Outcome& o) {
+    const QString shown = platform::Platform::shownName(folder);
+    if (o.topMissing) return Text(435).arg(shown);
+    const QLocale locale;
+    if (o.stopped) return Text(436).arg(shown, locale.toString(o.folders + o.refused));
+    QString text = Text(433).arg(locale.toString(o.folders), shown);
+    if (o.refused + o.missed > 0) text += kCrLf + Text(434).arg(locale.toString(o.refused + o.missed));
+    return text;
+}
+
 void frmMain::cmdWipeFreeSpace_MouseUp() {
     if (blnIgnoreMouseUp || blnBusy) return;
     const QString title = cmdWipeFreeSpace->text();
@@ -207,6 +228,9 @@ void frmMain::cmdWipeFreeSpace_MouseUp() {
     if (blnAntiMalwareWarning && !AskAntiMalwareWarning()) return;
     if (MsgBox(WipeQuestion(letter, space.freeToCaller), vbOKCancel | vbQuestion | vbDefaultButton2, title) != vbOK)
         return;
+    const QString namesFolder = WipeNamesFolder(letter);
+    const bool clearNames = MsgBox(Text(430).arg(platform::Platform::shownName(namesFolder)),
+                                   vbYesNo | vbQuestion | vbDefaultButton2, title) == vbYes;
 
     SaveSelectionCaptions();
     const bool topShown = lblTopLevelFolder->isVisible();
@@ -214,7 +238,12 @@ void frmMain::cmdWipeFreeSpace_MouseUp() {
     const float speed = sngDrivePurgeSpeed[size_t(DriveIndex(letter))];
     QTimer timer;
     timer.setInterval(100);
-    const auto show = [this, speed]() {
+    bool namesStep = false;
+    const auto show = [this, speed, &namesStep]() {
+        if (namesStep) {
+            SetCaption(lblProgress, Text(432).arg(QLocale().toString(FreeNames::FoldersDone())));
+            return;
+        }
         const FreeSpace::Progress p = FreeSpace::Current();
         if (!p.active) return;
         pgbProgress->setValue(p.toWrite > 0 ? int(std::min(100.0, 100.0 * double(p.written) / p.toWrite)) : 0);
@@ -230,7 +259,22 @@ void frmMain::cmdWipeFreeSpace_MouseUp() {
     settings.verifyLast = Options().blnVerifyLastOverwrite;
     settings.blockSize = cluster;
     blnStop = false;
-    const FreeSpace::Outcome outcome = FreeSpace::Wipe(letter, settings);
+    // The names first: the blocks a folder gives back while its entries
+    // are overwritten go free before the free space is filled.
+    FreeNames::Outcome names;
+    if (clearNames) {
+        namesStep = true;
+        SetCaption(lblLargePurgeMessage, Text(431).arg(platform::Platform::shownName(namesFolder)));
+        pgbProgress->setRange(0, 0);
+        show();
+        names = FreeNames::ClearTree(namesFolder);
+        pgbProgress->setRange(0, 100);
+        namesStep = false;
+        SetCaption(lblLargePurgeMessage, Text(408).arg(QString(letter.toUpper()) + QLatin1Char(':')));
+        SetCaption(lblProgress, QString());
+    }
+    FreeSpace::Outcome outcome;
+    if (!names.stopped && !blnEnding) outcome = FreeSpace::Wipe(letter, settings);
     blnStop = false;
     timer.stop();
 
@@ -238,8 +282,15 @@ void frmMain::cmdWipeFreeSpace_MouseUp() {
     lblTopLevelFolder->setVisible(topShown);
     ShowSelectionLabels();
     if (blnEnding) return;
+    if (names.stopped) {
+        MsgBox(WipeNamesOutcome(namesFolder, names), vbOKOnly | vbInformation, title);
+        return;
+    }
     const bool fine = outcome.status == FreeSpace::Status::Wiped || outcome.status == FreeSpace::Status::Stopped;
-    MsgBox(WipeOutcome(letter, outcome), vbOKOnly | (fine && outcome.removedAll ? vbInformation : vbExclamation), title);
+    const bool namesFine = !names.topMissing && names.refused + names.missed == 0;
+    QString text = WipeOutcome(letter, outcome);
+    if (clearNames) AddParagraph(text, WipeNamesOutcome(namesFolder, names));
+    MsgBox(text, vbOKOnly | (fine && outcome.removedAll && namesFine ? vbInformation : vbExclamation), title);
 }
 
 void frmMain::ShowWipeRunning(QChar letter, bool running) {

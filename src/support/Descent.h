@@ -78,6 +78,9 @@ class Descent {
     QString PathOf(const platform::Entry& e) const { return path_ + e.name; }
     const platform::HeldFolder& Folder() const { return levels_.back().folder; }
     const platform::Listing& Listing() const { return levels_.back().listing; }
+    // The same for a visitor that renames what was listed: the walk goes on
+    // by the names its entries carry (native).
+    platform::Listing& Listing() { return levels_.back().listing; }
     int Depth() const { return int(levels_.size()) - 1; }
     // Holds a listed file of the current folder (see holdListedFile).
     bool HoldFile(const platform::Entry& file, platform::HeldFile& out, int& error) const;

@@ -3,6 +3,7 @@
 // and what it passed over is said in its outcome.
 #include "FolderPurgeFixture.h"
 
+#include <QDir>
 #include "purge/PurgeVerdict.h"
 
 #include <QFile>
@@ -26,15 +27,23 @@ class FolderRaceTest : public FolderPurgeTest {
 
 } // namespace
 
+// The listed file is found under the junk name its folder's purge gave it,
+// and the editor's file is saved over that name.
 TEST_F(FolderRaceTest, AFileRenamedOverAListedOneIsLeftAlone) {
     drive.makeFile(QStringLiteral("top/a/1.txt"), 10);
     drive.makeFile(QStringLiteral("top/a/2.txt"), 10);
     drive.makeFile(QStringLiteral("newer.txt"), QByteArray("saved by an editor"));
     bool swapped = false;
+    QString onDisk;
     SetDoEventsHook([&]() {
         if (swapped || form->blnCountingOnly || frmReport::instance().lngNumFilesPurged != 1) return;
         swapped = true;
-        ASSERT_EQ(::rename(N(QStringLiteral("newer.txt")).constData(), N(QStringLiteral("top/a/2.txt")).constData()), 0);
+        const QStringList folders = QDir(drive.native(QStringLiteral("top"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_EQ(folders.size(), 1);
+        const QStringList files = QDir(drive.native(QStringLiteral("top/") + folders.first())).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        onDisk = folders.first() + QLatin1Char('/') + files.first();
+        ASSERT_EQ(::rename(N(QStringLiteral("newer.txt")).constData(), N(QStringLiteral("top/") + onDisk).constData()), 0);
     });
     ScriptedMsgBox boxes;
     Confirmed(boxes);
@@ -42,8 +51,13 @@ TEST_F(FolderRaceTest, AFileRenamedOverAListedOneIsLeftAlone) {
     Run(QStringLiteral("top"), {QStringLiteral("a")});
     SetDoEventsHook(nullptr);
     ASSERT_TRUE(swapped);
-    EXPECT_EQ(ReadNative(drive.native(QStringLiteral("top/a/2.txt"))), QByteArray("saved by an editor"));
+    // The folder that stays gets its own name back; the editor's file keeps
+    // the name it was saved under.
+    ASSERT_TRUE(Exists(QStringLiteral("top/a")));
+    EXPECT_EQ(ReadNative(drive.native(QStringLiteral("top/a/") + onDisk.section(QLatin1Char('/'), 1))),
+              QByteArray("saved by an editor"));
     EXPECT_FALSE(Exists(QStringLiteral("top/a/1.txt")));
+    EXPECT_FALSE(Exists(QStringLiteral("top/a/2.txt")));
 }
 
 TEST_F(FolderRaceTest, TheTopFolderRenamedDuringThePurgeLeadsNowhereElse) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 class PurgeStandIn : public platform::PosixPlatform {
@@ -41,8 +42,14 @@ class PurgeStandIn : public platform::PosixPlatform {
     int timeWrites = 0;
     int diskQueries = 0;
     // The removal's steps in order: "rename <name>", "flush folder",
-    // "times <seconds>", "delete <name>".
+    // "times <seconds>", "delete <name>"; a folder's purge adds "hide <own>
+    // <junk>" (a listed entry renamed), "junk <name>" and "unjunk <name>"
+    // (junk entries made and removed), "flush <folder name>" (a held
+    // folder), "data <name>" (a file's flush) and "folder times".
     std::vector<QString> steps;
+    // The folders (by inode) that renames, junk entries and folder flushes
+    // went to.
+    std::set<quint64> foldersTouched;
     qint64 bytesReadBack = 0;
     int readBackOpens = 0;
 
@@ -67,6 +74,9 @@ class PurgeStandIn : public platform::PosixPlatform {
     std::map<QChar, bool> diskFails;
     std::function<void(int overwrite)> afterClose; // runs after each close
     int failRenameCall = 0;           // 1-based rename that fails (0: none)
+    int failJunkCall = 0;             // 1-based junk entry that cannot be made (0: none)
+    int junkCalls = 0;
+    bool failListedRenames = false;   // every rename of a listed entry fails (EIO)
     int renameCalls = 0;
     bool failFolderFlush = false;
     bool failSetTimes = false;
@@ -124,6 +134,7 @@ class PurgeStandIn : public platform::PosixPlatform {
 
     bool flushHeld(const platform::HeldFile& file) override {
         ++flushes;
+        steps.push_back(QStringLiteral("data ") + QString::fromUtf8(file.name));
         if (failFlush) return false;
         return PosixPlatform::flushHeld(file);
     }
@@ -174,6 +185,61 @@ class PurgeStandIn : public platform::PosixPlatform {
     bool flushHeldFolder(const platform::HeldFile& file) override {
         steps.push_back(QStringLiteral("flush folder"));
         return !failFolderFlush && PosixPlatform::flushHeldFolder(file);
+    }
+
+    bool renameListed(const platform::HeldFolder& folder, const platform::Entry& entry, const QByteArray& newName,
+                      int& error) override {
+        foldersTouched.insert(folder.id.ino);
+        const QByteArray own = entry.native.isEmpty() ? platform::Platform::encodeName(entry.name) : entry.native;
+        steps.push_back(QStringLiteral("hide ") + QString::fromUtf8(own) + QLatin1Char(' ') + QString::fromUtf8(newName));
+        if (failListedRenames) {
+            error = 5; // EIO
+            return false;
+        }
+        const bool ok = PosixPlatform::renameListed(folder, entry, newName, error);
+        if (!ok) steps.back() += QStringLiteral(" refused");
+        return ok;
+    }
+
+    bool makeJunkEntry(const platform::HeldFolder& folder, const QByteArray& name, platform::FileId& id,
+                       int& error) override {
+        foldersTouched.insert(folder.id.ino);
+        if (failJunkCall == ++junkCalls) {
+            error = 28; // ENOSPC
+            return false;
+        }
+        const bool ok = PosixPlatform::makeJunkEntry(folder, name, id, error);
+        if (ok) steps.push_back(QStringLiteral("junk ") + QString::fromUtf8(name));
+        return ok;
+    }
+
+    bool linkJunkEntry(const platform::HeldFolder& folder, const QByteArray& existing, const platform::FileId& id,
+                       const QByteArray& name, int& error) override {
+        foldersTouched.insert(folder.id.ino);
+        if (failJunkCall == ++junkCalls) {
+            error = 28; // ENOSPC
+            return false;
+        }
+        const bool ok = PosixPlatform::linkJunkEntry(folder, existing, id, name, error);
+        if (ok) steps.push_back(QStringLiteral("junk ") + QString::fromUtf8(name));
+        return ok;
+    }
+
+    bool removeJunkEntry(const platform::HeldFolder& folder, const QByteArray& name, const platform::FileId& id,
+                         int& error) override {
+        steps.push_back(QStringLiteral("unjunk ") + QString::fromUtf8(name));
+        return PosixPlatform::removeJunkEntry(folder, name, id, error);
+    }
+
+    bool flushFolder(const platform::HeldFolder& folder) override {
+        foldersTouched.insert(folder.id.ino);
+        steps.push_back(QStringLiteral("flush held folder"));
+        return PosixPlatform::flushFolder(folder);
+    }
+
+    bool setFolderTimes(const platform::HeldFolder& folder, const platform::FileTimes& times) override {
+        steps.push_back(QStringLiteral("folder times"));
+        return PosixPlatform::setFolderTimes(folder, times);
     }
 
     platform::StorageFacts storageFacts(QChar letter) const override {

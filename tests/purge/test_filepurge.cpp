@@ -304,6 +304,9 @@ TEST_F(PurgeTest, FilesBeyondTwoGibibytesAreOverwrittenToTheirLastCluster) {
 TEST_F(PurgeTest, AFileSwappedInWhileALargeOverwriteIsUnderWayIsRefused) {
     // Real writes: a large file is flushed in segments and opened again
     // after each, so a file swapped in at a segment's end must be refused.
+    // (Fast flushes of earlier tests may have taught a segment larger than
+    // the file.)
+    ResetFlushSegmentForTests();
     const QString victim = drive.native(QStringLiteral("large.bin"));
     const QString f = drive.makeFile(QStringLiteral("large.bin"), qint64(40) << 20, 'L');
     drive.makeFile(QStringLiteral("other.txt"), QByteArray("other"));

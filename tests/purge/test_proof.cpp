@@ -249,11 +249,14 @@ TEST_F(ProofTest, NameIsOverwrittenSameLengthFirstThenShorterEachFlushed) {
     QStringList expected{QStringLiteral("rename 0000000000"), QStringLiteral("flush folder"),
                          QStringLiteral("rename 1111111111"), QStringLiteral("flush folder")};
     for (int n = 9; n >= 1; --n) expected << QStringLiteral("rename ") + QString(n, QLatin1Char('0')) << QStringLiteral("flush folder");
-    ASSERT_GE(os.steps.size(), size_t(expected.size()) + 2);
-    for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(os.steps[size_t(i)], expected[i]) << i;
+    std::vector<QString> steps; // the removal's, after the overwrites' flushes
+    for (const QString& step : os.steps)
+        if (!step.startsWith(QStringLiteral("data "))) steps.push_back(step);
+    ASSERT_GE(steps.size(), size_t(expected.size()) + 2);
+    for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(steps[size_t(i)], expected[i]) << i;
     // Then the earliest time the file system keeps, then the removal under the last name.
-    EXPECT_TRUE(os.steps[size_t(expected.size())].startsWith(QStringLiteral("times ")));
-    EXPECT_EQ(os.steps.back(), QStringLiteral("delete 0"));
+    EXPECT_TRUE(steps[size_t(expected.size())].startsWith(QStringLiteral("times ")));
+    EXPECT_EQ(steps.back(), QStringLiteral("delete 0"));
     EXPECT_EQ(Names(QStringLiteral("h")), QStringList{QStringLiteral("neighbour.txt")});
     EXPECT_EQ(ReadNative(drive.native(QStringLiteral("h/neighbour.txt"))), QByteArray("stay"));
     EXPECT_EQ(FileProc::HidingLengths(1), (QList<int>{1, 1}));

@@ -4,6 +4,8 @@
 // cannot read.
 #include "RunFixture.h"
 
+#include <QDir>
+
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -84,8 +86,9 @@ TEST_F(RunSafetyTest, LinksSpecialFilesAndAFolderSwappedForALinkAreLeftAlone) {
 }
 
 // After the listing, another file is renamed over a listed one before its
-// first pass, and a listed subfolder is swapped for another real folder:
-// neither newcomer is touched, and the report says so.
+// first pass (over the junk name its folder's purge gave it), and a listed
+// subfolder is swapped for another real folder: neither newcomer is
+// touched, and the report says so.
 TEST_F(RunSafetyTest, AFileOrFolderPutInPlaceOfAListedOneIsLeftAlone) {
     drive.makeFile(QStringLiteral("tree/a.txt"), 3);
     drive.makeFile(QStringLiteral("tree/b.txt"), 3);
@@ -95,11 +98,16 @@ TEST_F(RunSafetyTest, AFileOrFolderPutInPlaceOfAListedOneIsLeftAlone) {
     Select(drive.path(QStringLiteral("tree\\")), QStringLiteral("*.*"), true);
 
     bool swapped = false;
+    QString bOnDisk;
     SetDoEventsHook([&]() {
         if (swapped || !report().IsRunning() || report().lngNumFilesPurged != 1) return;
         swapped = true;
+        const QStringList left = QDir(drive.native(QStringLiteral("tree"))).entryList(QDir::Files);
+        ASSERT_EQ(left.size(), 1);
+        bOnDisk = QStringLiteral("tree/") + left.first();
+        ASSERT_NE(left.first(), QStringLiteral("b.txt")) << "hidden with a.txt";
         ASSERT_TRUE(::rename(QFile::encodeName(drive.native(QStringLiteral("outside/newcomer.txt"))).constData(),
-                             QFile::encodeName(drive.native(QStringLiteral("tree/b.txt"))).constData()) == 0);
+                             QFile::encodeName(drive.native(bOnDisk)).constData()) == 0);
         ASSERT_TRUE(QFile::rename(drive.native(QStringLiteral("tree/sub")), drive.native(QStringLiteral("moved"))));
         ASSERT_TRUE(QFile::rename(drive.native(QStringLiteral("outside/folder")), drive.native(QStringLiteral("tree/sub"))));
     });
@@ -117,7 +125,9 @@ TEST_F(RunSafetyTest, AFileOrFolderPutInPlaceOfAListedOneIsLeftAlone) {
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nT:\\tree\\sub\\: folder was moved or replaced during the run, not purged.\r\n")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("d.txt")));
-    EXPECT_EQ(ReadNative(drive.native(QStringLiteral("tree/b.txt"))), QByteArray("not selected"));
+    // Not ours: it keeps the name it was given, and is never given b.txt's.
+    EXPECT_EQ(ReadNative(drive.native(bOnDisk)), QByteArray("not selected"));
+    EXPECT_FALSE(Exists(QStringLiteral("tree/b.txt")));
     EXPECT_EQ(ReadNative(drive.native(QStringLiteral("tree/sub/d.txt"))), QByteArray("not selected either"));
     EXPECT_EQ(ReadNative(drive.native(QStringLiteral("moved/c.txt"))), QByteArray(3, 'x'));
     EXPECT_FALSE(Exists(QStringLiteral("tree/a.txt")));

@@ -110,6 +110,41 @@ TEST_F(EstimateTest, BlockAndTable) {
     EXPECT_FALSE(e.text.contains(QStringLiteral("Estimated purge times")));
 }
 
+// With the drive's cost per file measured, a tree of small files is
+// estimated by its files as much as by its bytes, and one large file by its
+// bytes; the factor printed is what the files add.
+TEST_F(EstimateTest, SmallFileTreeAndLargeFileWithTheCostPerFile) {
+    Main().sngDrivePurgeSpeed[2] = 100.0f;
+    Main().sngDriveSecondsPerFile[2] = 0.005f;
+    struct Case {
+        double bytes;
+        qint64 files;
+        const char* label;
+        const char* factor;
+    };
+    // 20000 files of 100 KiB: 2 × (19.53 s of bytes + 100 s of files).
+    // One file of 10 GiB: 2 × (102.4 s + 5 ms). 10000 files of 1 KiB: their
+    // bytes alone would round to nothing.
+    for (const Case& c : {Case{20000 * 102400.0, 20000, "3 minutes and 59 seconds", "6.12"},
+                          Case{10240.0 * 1048576, 1, "3 minutes and 25 seconds", "1.00"},
+                          Case{10000 * 1024.0, 10000, "1 minute and 40 seconds", "513.00"}}) {
+        const Estimate e = EstimateBlock(QLatin1Char('C'), c.bytes, c.files, QStringLiteral("T"), 2);
+        EXPECT_EQ(e.label, QString::fromLatin1(c.label));
+        EXPECT_TRUE(e.text.startsWith(QStringLiteral("Purge type: T\r\nEstimated purge time: ") +
+                                      QString::fromLatin1(c.label) + QStringLiteral(".\r\n\r\n")))
+            << e.text.toStdString();
+        EXPECT_TRUE(e.text.contains(QStringLiteral("and an adjustment factor of ") + QString::fromLatin1(c.factor) +
+                                    QStringLiteral(":\r\n2 overwrites: ") + QString::fromLatin1(c.label) +
+                                    QStringLiteral("\r\n")))
+            << e.text.toStdString();
+        EXPECT_EQ(EstimatedSeconds(c.bytes, c.files, 100.0f, 2, 0.005f),
+                  TimeEstimates::RoundSeconds(EstimatedPurgeTime(c.bytes, c.files, 100.0f, 2, 0.005f)));
+    }
+    // A few small files: less than a minute, files and bytes together.
+    EXPECT_EQ(EstimateBlock(QLatin1Char('C'), 100 * 1024.0, 100, QStringLiteral("T"), 2).label,
+              QStringLiteral("Less than a minute."));
+}
+
 TEST_F(EstimateTest, TableRowsInWholeHoursAndAllBelowTwentySeconds) {
     Main().sngDrivePurgeSpeed[3] = 1.0f;
     // 2 overwrites of x MB at 1 MB/s with factor 1 give 100000 s.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -69,8 +70,9 @@ TEST(DummyFiles, CountByDriveSize) {
 TEST(DummyFiles, SpeedIsTheMeanOfEveryRun) {
     Main().ClearDriveTables();
     float speed = 0;
-    for (float run : {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 60.0f}) speed = AddSpeedMeasurement("c:", run);
+    for (float run : {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 60.0f}) speed = AddSpeedMeasurement("c:", run, run / 1000);
     EXPECT_FLOAT_EQ(speed, 35.0f);
+    EXPECT_FLOAT_EQ(Main().sngDriveSecondsPerFile[2], 0.035f);
     EXPECT_EQ(Main().intNumSpeedRuns[2], 6);
     Main().ClearDriveTables();
 }
@@ -80,18 +82,60 @@ TEST_F(FillDiskTest, MadePurgedAndRemoved) {
     CreateDummyFiles();
     ASSERT_TRUE(Dummy().blnDummyFilesCreated);
     EXPECT_EQ(Dummy().strDummyFolder, drive.path("_vq_dummy1"));
+    // Five small ones and the larger one, each written whole (no hole for
+    // the purge to pass over).
     const QStringList files = QDir(drive.native("_vq_dummy1")).entryList(QDir::Files);
-    EXPECT_EQ(files, QStringList({"_vq_dummy1", "_vq_dummy2", "_vq_dummy3", "_vq_dummy4", "_vq_dummy5"}));
+    EXPECT_EQ(files, QStringList({"_vq_dummy0", "_vq_dummy1", "_vq_dummy2", "_vq_dummy3", "_vq_dummy4", "_vq_dummy5"}));
+    EXPECT_EQ(Dummy().intDummyFilesMade, 5);
     qint64 bytes = 0;
     for (const QString& f : files) {
-        const qint64 size = QFileInfo(drive.native("_vq_dummy1/" + f)).size();
-        EXPECT_GE(size, 51200);
-        EXPECT_LE(size, 131072);
-        bytes += size;
+        const QFileInfo info(drive.native("_vq_dummy1/" + f));
+        EXPECT_GE(info.size(), f == "_vq_dummy0" ? 1 << 20 : 51200);
+        EXPECT_LE(info.size(), f == "_vq_dummy0" ? 32 << 20 : 131072);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(info.filePath()).constData(), &st), 0);
+        EXPECT_GE(qint64(st.st_blocks) * 512, info.size()) << f.toStdString();
+        if (f != "_vq_dummy0") bytes += info.size();
+        else EXPECT_EQ(info.size(), Dummy().lngLargeDummyBytes);
     }
     EXPECT_EQ(Dummy().lngDummyBytes, bytes);
     EXPECT_TRUE(PurgeDummyFiles(0, 1));
     EXPECT_EQ(Entries(), 0) << "the dummy folder is gone";
+}
+
+TEST(DummyFiles, LargerFileFitsAQuarterOfTheFreeSpace) {
+    EXPECT_EQ(LargeDummySize(1e12, 4096), qint64(32) << 20);
+    EXPECT_EQ(LargeDummySize(40.0 * 1048576 + 100, 4096), qint64(10) << 20);
+    EXPECT_EQ(LargeDummySize(4.0 * 1048576 - 1, 4096), 0) << "below 1 MiB: none";
+    EXPECT_EQ(LargeDummySize(6.0 * 1048576, 65536) % 65536, 0);
+}
+
+// Small files cost a file and bytes each, the larger one mostly bytes: the
+// two figures come apart, whatever the number of overwrites.
+TEST(DummyFiles, SpeedAndCostPerFileFromTheTwoParts) {
+    struct Case {
+        qint16 overwrites;
+        qint64 files;
+        double smallMb, smallSeconds, largeMb, largeSeconds;
+        float speed, cost;
+    };
+    // 100 MB/s and 10 ms a file: 5 files of 0.1 MB take 5 × (0.01 + 0.001)
+    // per overwrite; 32 MB take 0.01 + 0.32.
+    const Case cases[] = {
+        {2, 5, 0.5, 2 * 0.055, 32, 2 * 0.33, 100.0f, 0.01f},
+        {1, 20, 2.0, 0.22, 32, 0.33, 100.0f, 0.01f},
+        // Without the larger file the small ones give the speed alone.
+        {2, 5, 0.5, 1.0, 0, 0, 1.0f, 0.0f},
+        // The larger file took less than a small one: the clock's noise.
+        // Its bytes give the speed, the small ones the rest.
+        {1, 5, 0.5, 0.5, 32, 0.05, 640.0f, 0.0998f},
+    };
+    for (const Case& c : cases) {
+        const RunFigures f = MeasuredFigures(c.overwrites, c.files, c.smallMb * 1048576, c.smallSeconds,
+                                             c.largeMb * 1048576, c.largeSeconds);
+        EXPECT_NEAR(f.sngSpeed, c.speed, c.speed * 1e-3) << c.files << " " << c.largeSeconds;
+        EXPECT_NEAR(f.sngSecondsPerFile, c.cost, 1e-4) << c.files << " " << c.largeSeconds;
+    }
 }
 
 TEST_F(FillDiskTest, ARootThatCannotBeWrittenSendsTheFolderElsewhereOnTheSameFileSystem) {

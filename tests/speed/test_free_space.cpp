@@ -11,6 +11,7 @@
 #include "speed/FreeSpace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QLocale>
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -144,8 +146,13 @@ class FreeSpaceTest : public ::testing::Test {
         return s;
     }
     // Only what the test put there; no note of a wipe left.
-    void ExpectNothingOfOurs() {
-        EXPECT_EQ(Everything(drive->native()), (QStringList{"keep", "keep/letter.txt"}));
+    void ExpectNothingOfOurs(const QStringList& also = {}) {
+        QStringList expected = also;
+        expected << "keep" << "keep/letter.txt";
+        expected.sort();
+        QStringList found = Everything(drive->native());
+        found.sort();
+        EXPECT_EQ(found, expected);
         EXPECT_FALSE(os.userValue(kNotesKey).isValid());
         EXPECT_FALSE(FreeSpace::Current().active);
     }
@@ -296,6 +303,11 @@ class WipeCommandTest : public FreeSpaceTest {
     }
 };
 
+const QString kNamesQuestion =
+    QStringLiteral("The names of files deleted earlier can still stand in the folders that held them.\r\n"
+                   "Do you also wish to overwrite the free name entries of every folder in %1 and its subfolders, "
+                   "before the free space?\r\n(The names of the files that are there now stay as they are.)");
+
 TEST_F(WipeCommandTest, AsksOnceThenWipesAndSaysWhatItDid) {
     const QString question =
         "This fills the free space of Drive T: (2.00 Mb) with dummy files, each written with random bytes plus zeros "
@@ -318,6 +330,7 @@ TEST_F(WipeCommandTest, AsksOnceThenWipesAndSaysWhatItDid) {
     boxes.expect(title, QString(question).replace("Test the purge speed of this drive first for an estimate of the time it takes.",
                                                   "It takes about 4 seconds."),
                  vbOK)
+        .expect(title, kNamesQuestion.arg("T:\\"), vbNo, vbYesNo | vbQuestion | vbDefaultButton2)
         .expect(title, QString(), vbOK, vbOKOnly | vbInformation);
     bool runningSeen = false;
     SetDoEventsHook([&] {
@@ -342,7 +355,7 @@ TEST_F(WipeCommandTest, AsksOnceThenWipesAndSaysWhatItDid) {
 TEST_F(WipeCommandTest, StopBesideTheProgressEndsTheWipe) {
     os.size = qint64(64) << 20;
     ScriptedMsgBox boxes;
-    boxes.expect(title, QString(), vbOK).expect(title, QString(), vbOK, vbOKOnly | vbInformation);
+    boxes.expect(title, QString(), vbOK).expect(title, QString(), vbNo).expect(title, QString(), vbOK, vbOKOnly | vbInformation);
     const qint64 start = FilePurge::BytesWritten();
     SetDoEventsHook([&] {
         if (FilePurge::BytesWritten() - start >= (qint64(64) << 20) && form->cmdStopWipe->isVisible())
@@ -354,6 +367,78 @@ TEST_F(WipeCommandTest, StopBesideTheProgressEndsTheWipe) {
     EXPECT_TRUE(said.startsWith("The wipe of Drive T: was stopped after ")) << said.toStdString();
     EXPECT_TRUE(said.endsWith(" of 128.00 Mb. Every dummy file has been removed.")) << said.toStdString();
     ExpectNothingOfOurs();
+}
+
+// The names step, under the selection's folder on that drive: every folder
+// of the tree gets its free entries overwritten and keeps its entries and
+// times; a folder beside the selection is not touched; Stop in the names
+// step ends the command before the free space is filled.
+TEST_F(WipeCommandTest, TheNamesOfTheSelectionsFoldersGoFirst) {
+    for (const char* f : {"notes/a.txt", "notes/sub/b.txt", "notes/sub/deeper/c.txt", "beside/d.txt"})
+        drive->makeFile(QLatin1String(f), QByteArray("kept ") + f);
+    for (const char* gone : {"notes/sub/old-report.doc", "beside/old-letter.doc"}) {
+        drive->makeFile(QLatin1String(gone), QByteArray("gone"));
+        ASSERT_TRUE(QFile::remove(drive->native(QLatin1String(gone)))) << "made and removed, as a user did";
+    }
+    form->strDirPath = drive->path(QStringLiteral("notes\\"));
+    form->strFilespec = QStringLiteral("*.*");
+    const auto written = [&](const char* folder) {
+        struct stat st {};
+        ::stat(QFile::encodeName(drive->native(QLatin1String(folder))).constData(), &st);
+        return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    };
+    const char* folders[] = {"notes", "notes/sub", "notes/sub/deeper", "beside"};
+    std::map<QString, qint64> times;
+    for (const char* f : folders) times[QLatin1String(f)] = written(f);
+    const auto listed = [&](const char* folder) {
+        return QDir(drive->native(QLatin1String(folder))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    const QStringList tree{"notes", "notes/a.txt", "notes/sub", "notes/sub/b.txt", "notes/sub/deeper",
+                           "notes/sub/deeper/c.txt", "beside", "beside/d.txt"};
+    std::map<QString, QStringList> before;
+    for (const char* f : folders) before[QLatin1String(f)] = listed(f);
+
+    ScriptedMsgBox boxes;
+    boxes.expect(title, QString(), vbOK)
+        .expect(title, kNamesQuestion.arg(drive->path(QStringLiteral("notes\\"))), vbYes)
+        .expect(title, QString(), vbOK, vbOKOnly | vbInformation);
+    bool namesSeen = false;
+    SetDoEventsHook([&] {
+        if (form->lblLargePurgeMessage->text().startsWith("Overwriting the free name entries of the folders in ")) namesSeen = true;
+    });
+    form->cmdWipeFreeSpace->click();
+    SetDoEventsHook(nullptr);
+    ASSERT_TRUE(boxes.allShown());
+    EXPECT_TRUE(namesSeen);
+    const QString said = boxes.seen().back().prompt;
+    EXPECT_TRUE(said.startsWith("The free space of Drive T: has been wiped: ")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith("\r\n\r\nThe free name entries of 3 folders in " + drive->path(QStringLiteral("notes\\")) +
+                              " have been overwritten."))
+        << said.toStdString();
+    for (const char* f : folders) {
+        EXPECT_EQ(listed(f), before[QLatin1String(f)]) << f;
+        EXPECT_EQ(written(f), times[QLatin1String(f)]) << f;
+    }
+    EXPECT_EQ(ReadNative(drive->native(QStringLiteral("notes/sub/deeper/c.txt"))), QByteArray("kept notes/sub/deeper/c.txt"));
+    ExpectNothingOfOurs(tree);
+
+    // Stop while the names are overwritten: the free space is left alone.
+    ScriptedMsgBox stopped;
+    stopped.expect(title, QString(), vbOK).expect(title, QString(), vbYes).expect(title, QString(), vbOK, vbOKOnly | vbInformation);
+    const qint64 start = FilePurge::BytesWritten();
+    SetDoEventsHook([&] {
+        if (form->lblLargePurgeMessage->text().startsWith("Overwriting")) form->cmdStopWipe->click();
+    });
+    form->cmdWipeFreeSpace->click();
+    SetDoEventsHook(nullptr);
+    ASSERT_TRUE(stopped.allShown());
+    EXPECT_TRUE(stopped.seen().back().prompt.startsWith("The overwriting of names in " +
+                                                        drive->path(QStringLiteral("notes\\")) + " was stopped after "))
+        << stopped.seen().back().prompt.toStdString();
+    EXPECT_TRUE(stopped.seen().back().prompt.endsWith(" folders. The free space was not wiped."));
+    EXPECT_EQ(FilePurge::BytesWritten(), start);
+    for (const char* f : folders) EXPECT_EQ(listed(f), before[QLatin1String(f)]) << f;
+    ExpectNothingOfOurs(tree);
 }
 
 TEST_F(WipeCommandTest, DrivesThatCannotBeWipedSayWhyBeforeAnythingIsWritten) {

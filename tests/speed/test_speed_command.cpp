@@ -61,7 +61,10 @@ class SpeedCommandTest : public ::testing::Test {
         FilePurge::SeedRandomForTests(7);
     }
     void TearDown() override {
-        for (QChar l : {QLatin1Char('T'), QLatin1Char('A')}) os.setUserValue(kKey + l + "/Speed", QVariant());
+        for (QChar l : {QLatin1Char('T'), QLatin1Char('A')}) {
+            os.setUserValue(kKey + l + "/Speed", QVariant());
+            os.setUserValue(kKey + l + "/SecondsPerFile", QVariant());
+        }
         form.reset();
         frmMain::SetEndHandler(nullptr);
         FilePurge::SeedRandomForTests(-1);
@@ -102,16 +105,19 @@ TEST_F(SpeedCommandTest, AStoredSpeedIsOfferedOnlyBetweenZeroAndAHundred) {
         os.setUserValue(kKey + "T/Speed", stored);
         form->sngDrivePurgeSpeed.fill(0);
         form->intNumSpeedRuns.fill(0);
-        os.times = {100.0, 101.0, 200.0, 201.0, 300.0, 301.0}; // a second a run
+        // Each run reads the clock four times: before, after the small
+        // files, after the larger one, at the end.
+        os.times = {100.0, 101.0, 101.5, 101.5, 200.0, 201.0, 201.5, 201.5, 300.0, 301.0, 301.5, 301.5};
         ScriptedMsgBox boxes;
         boxes.expect(kTitle, Question("T:"), vbYes).expect(kTitle, QString(), vbOK, vbOKOnly | vbInformation);
         form->cmdTestPurgeSpeed_MouseUp();
         EXPECT_TRUE(boxes.allShown());
         EXPECT_EQ(form->intNumSpeedRuns[19], 3);
         const float speed = form->sngDrivePurgeSpeed[19];
-        // Five dummy files of 50 to 128 KiB, two overwrites, one second.
-        EXPECT_GT(speed, 5 * 51200.0 / 1048576 * 2 * 0.99);
-        EXPECT_LT(speed, 5 * 131072.0 / 1048576 * 2 * 1.01);
+        EXPECT_GT(speed, 0.0f);
+        EXPECT_GT(form->sngDriveSecondsPerFile[19], 0.0f);
+        EXPECT_NEAR(os.userValue(kKey + "T/SecondsPerFile").toString().toDouble(), form->sngDriveSecondsPerFile[19],
+                    1e-6);
         EXPECT_EQ(form->lblPurgeSpeed->text(),
                   QLocale().toString(double(speed), 'f', 2) + QStringLiteral(" MB/sec. (1 overwrite) for Drive T."));
         EXPECT_NEAR(os.userValue(kKey + "T/Speed").toString().toDouble(), speed, 1e-4);
@@ -127,9 +133,54 @@ TEST_F(SpeedCommandTest, AStoredSpeedIsOfferedOnlyBetweenZeroAndAHundred) {
     }
 }
 
+// One run through a scripted clock: the small files took a second, the
+// larger file half of one; the speed and the cost per file are the two the
+// parts give apart, and both are kept for the next start.
+TEST_F(SpeedCommandTest, ARunMeasuresTheCostPerFileAndPerByteApart) {
+    MapOnly(QLatin1Char('T'));
+    for (qint16 type : {0, 2}) {
+        SCOPED_TRACE(type);
+        frmTypeOfPurge::instance().SetPurgeType(type, 1);
+        form->sngDrivePurgeSpeed.fill(0);
+        form->sngDriveSecondsPerFile.fill(0);
+        form->intNumSpeedRuns.fill(0);
+        os.times = {100.0, 101.0, 101.5, 101.6};
+        qint16 status = -1;
+        form->RunSpeedTest(QStringLiteral("T:"), false, false, status);
+        ASSERT_EQ(status, 0);
+        const FillDisk::DummyState& d = FillDisk::Dummy();
+        ASSERT_GT(d.lngLargeDummyBytes, 0) << "room for the larger file";
+        const FillDisk::RunFigures f =
+            FillDisk::MeasuredFigures(frmTypeOfPurge::instance().GetNumOverwrites(), d.intDummyFilesMade,
+                                      double(d.lngDummyBytes), 1.0, double(d.lngLargeDummyBytes), 0.5);
+        EXPECT_FLOAT_EQ(form->sngDrivePurgeSpeed[19], f.sngSpeed);
+        EXPECT_FLOAT_EQ(form->sngDriveSecondsPerFile[19], f.sngSecondsPerFile);
+        EXPECT_GT(f.sngSecondsPerFile, 0.0f);
+        EXPECT_TRUE(QDir(drive->native()).isEmpty());
+    }
+    frmTypeOfPurge::instance().SetPurgeType(0, 1);
+}
+
+TEST_F(SpeedCommandTest, AnAcceptedStoredSpeedBringsItsCostPerFile) {
+    MapOnly(QLatin1Char('T'));
+    os.setUserValue(kKey + "T/Speed", "80");
+    for (const char* cost : {"0.004", ""}) {
+        SCOPED_TRACE(cost);
+        os.setUserValue(kKey + "T/SecondsPerFile", *cost ? QVariant(cost) : QVariant());
+        ScriptedMsgBox boxes;
+        boxes.expect(kTitle, Question("T:"), vbYes).expect(kTitle, QString(), vbYes, vbYesNoCancel | vbQuestion);
+        form->cmdTestPurgeSpeed_MouseUp();
+        EXPECT_TRUE(boxes.allShown());
+        EXPECT_FLOAT_EQ(form->sngDrivePurgeSpeed[19], 80.0f);
+        EXPECT_FLOAT_EQ(form->sngDriveSecondsPerFile[19], *cost ? 0.004f : 0.0f);
+    }
+    os.setUserValue(kKey + "T/SecondsPerFile", QVariant());
+}
+
 TEST_F(SpeedCommandTest, AFloppyDriveAcrossMidnight) {
     MapOnly(QLatin1Char('A'));
-    os.times = {86399.5, 0.5, 86399.5, 0.5, 86399.5, 0.5}; // one second each, across midnight
+    // One second each, across midnight; no larger file on a floppy disk.
+    os.times = {86399.5, 0.5, 0.5, 0.5, 86399.5, 0.5, 0.5, 0.5, 86399.5, 0.5, 0.5, 0.5};
     ScriptedMsgBox boxes;
     boxes.expect(kTitle, Question("A:"), vbYes).expect(kTitle, QString(), vbOK, vbOKOnly | vbInformation);
     form->cmdTestPurgeSpeed_MouseUp();
@@ -187,7 +238,7 @@ TEST_F(SpeedCommandTest, TheTestHoldsTheCommandsAndGivesTheLabelsBack) {
         for (QPushButton* b : {form->cmdTestPurgeSpeed, form->cmdProcessFiles[1], form->cmdQuit})
             QTest::mouseClick(b, Qt::LeftButton);
     };
-    os.times = {100.0, 101.0, 200.0, 201.0, 300.0, 301.0};
+    os.times = {100.0, 101.0, 101.5, 101.5, 200.0, 201.0, 201.5, 201.5, 300.0, 301.0, 301.5, 301.5};
     {
         ScriptedMsgBox boxes;
         boxes.expect(kTitle, Question("T:"), vbYes).expect(kTitle, QString(), vbOK, vbOKOnly | vbInformation);
@@ -195,7 +246,7 @@ TEST_F(SpeedCommandTest, TheTestHoldsTheCommandsAndGivesTheLabelsBack) {
         EXPECT_TRUE(boxes.allShown());
     }
     os.onClock = nullptr;
-    EXPECT_EQ(clocks, 6);
+    EXPECT_EQ(clocks, 12);
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(form->cmdProcessFiles[1]->isEnabled());
     EXPECT_FALSE(form->blnBusy);

@@ -1,0 +1,57 @@
+#include "speed/FreeNames.h"
+
+#include "app/MainState.h"
+#include "purge/FolderNames.h"
+#include "support/Descent.h"
+#include "support/Seams.h"
+
+#include <cerrno>
+
+namespace FreeNames {
+
+namespace {
+
+qint64 done = 0;
+
+class Walk : public Descent::Visitor {
+  public:
+    Outcome outcome;
+
+    Descent::Action Files(Descent& d) override {
+        if (Main().blnStop || Main().blnEnding) {
+            outcome.stopped = true;
+            return Descent::Stop;
+        }
+        FolderNames names;
+        if (names.ClearFree(d.Folder())) ++outcome.folders;
+        else ++outcome.refused;
+        done = outcome.folders + outcome.refused;
+        DoEvents();
+        return Descent::Continue;
+    }
+    Descent::Action Missed(Descent& d, const QString& path, int error) override {
+        Q_UNUSED(d);
+        Q_UNUSED(path);
+        // Another drive mounted here is not this drive's to clear.
+        if (error != EXDEV) ++outcome.missed;
+        return Descent::Continue;
+    }
+};
+
+} // namespace
+
+Outcome ClearTree(const QString& topPath) {
+    done = 0;
+    Walk walk;
+    Descent descent(walk);
+    if (!descent.Run(topPath)) {
+        walk.outcome.topMissing = true;
+        walk.outcome.missed = 0;
+    }
+    done = 0;
+    return walk.outcome;
+}
+
+qint64 FoldersDone() { return done; }
+
+} // namespace FreeNames
