@@ -260,7 +260,7 @@ bool PurgeDummyFiles(qint16 intPurgeType, qint16 intNumberOfPasses) {
         DoEvents();
         return code >= 0;
     };
-    d.dblSmallFilesDone = d.dblLargeFileDone = 0;
+    d.dblNamesHidden = d.dblSmallFilesDone = d.dblLargeFileDone = 0;
     if (os.openFolder(d.strDummyFolder, folder, error) && os.listHeldFolder(folder, prefix, listing, error)) {
         std::vector<char> dummy(size_t(listing.files.size()));
         qsizetype large = -1;
@@ -271,6 +271,9 @@ bool PurgeDummyFiles(qint16 intPurgeType, qint16 intNumberOfPasses) {
         }
         FolderNames names;
         names.Hide(folder, listing, dummy, {});
+        // What a folder costs once (its names hidden together) is no file's
+        // cost: a purge of many files in one folder pays it once.
+        d.dblNamesHidden = os.secondsSinceMidnight();
         for (qsizetype i = 0; i < listing.files.size() && ok; ++i)
             if (dummy[size_t(i)] && i != large) ok = purge(listing.files[i]);
         d.dblSmallFilesDone = os.secondsSinceMidnight();

@@ -21,6 +21,7 @@ struct DummyState {
     qint64 lngLargeDummyBytes = 0; // 0: none was made (too little room)
     // The clock (seconds since midnight) when the small files were purged,
     // and when the larger one was.
+    double dblNamesHidden = 0; // the folder's per-folder work done, the files' begins
     double dblSmallFilesDone = 0;
     double dblLargeFileDone = 0;
 };

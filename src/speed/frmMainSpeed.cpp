@@ -250,7 +250,7 @@ void frmMain::RunSpeedTest(const QString& strDrive, bool blnShowResult, bool bln
     const FillDisk::RunFigures run =
         d.lngLargeDummyBytes > 0
             ? FillDisk::MeasuredFigures(n, d.intDummyFilesMade, double(d.lngDummyBytes),
-                                        apart(t0, d.dblSmallFilesDone), double(d.lngLargeDummyBytes),
+                                        apart(d.dblNamesHidden, d.dblSmallFilesDone), double(d.lngLargeDummyBytes),
                                         apart(d.dblSmallFilesDone, d.dblLargeFileDone))
             : FillDisk::MeasuredFigures(n, d.intDummyFilesMade, double(d.lngDummyBytes), double(elapsed), 0, 0);
     const float speed = FillDisk::AddSpeedMeasurement(strDrive, run.sngSpeed, run.sngSecondsPerFile);

@@ -107,7 +107,7 @@ TEST_F(SpeedCommandTest, AStoredSpeedIsOfferedOnlyBetweenZeroAndAHundred) {
         form->intNumSpeedRuns.fill(0);
         // Each run reads the clock four times: before, after the small
         // files, after the larger one, at the end.
-        os.times = {100.0, 101.0, 101.5, 101.5, 200.0, 201.0, 201.5, 201.5, 300.0, 301.0, 301.5, 301.5};
+        os.times = {100.0, 100.0, 101.0, 101.5, 101.5, 200.0, 200.0, 201.0, 201.5, 201.5, 300.0, 300.0, 301.0, 301.5, 301.5};
         ScriptedMsgBox boxes;
         boxes.expect(kTitle, Question("T:"), vbYes).expect(kTitle, QString(), vbOK, vbOKOnly | vbInformation);
         form->cmdTestPurgeSpeed_MouseUp();
@@ -144,7 +144,7 @@ TEST_F(SpeedCommandTest, ARunMeasuresTheCostPerFileAndPerByteApart) {
         form->sngDrivePurgeSpeed.fill(0);
         form->sngDriveSecondsPerFile.fill(0);
         form->intNumSpeedRuns.fill(0);
-        os.times = {100.0, 101.0, 101.5, 101.6};
+        os.times = {100.0, 100.0, 101.0, 101.5, 101.6};
         qint16 status = -1;
         form->RunSpeedTest(QStringLiteral("T:"), false, false, status);
         ASSERT_EQ(status, 0);
@@ -180,7 +180,7 @@ TEST_F(SpeedCommandTest, AnAcceptedStoredSpeedBringsItsCostPerFile) {
 TEST_F(SpeedCommandTest, AFloppyDriveAcrossMidnight) {
     MapOnly(QLatin1Char('A'));
     // One second each, across midnight; no larger file on a floppy disk.
-    os.times = {86399.5, 0.5, 0.5, 0.5, 86399.5, 0.5, 0.5, 0.5, 86399.5, 0.5, 0.5, 0.5};
+    os.times = {86399.5, 86399.5, 0.5, 0.5, 0.5, 86399.5, 86399.5, 0.5, 0.5, 0.5, 86399.5, 86399.5, 0.5, 0.5, 0.5};
     ScriptedMsgBox boxes;
     boxes.expect(kTitle, Question("A:"), vbYes).expect(kTitle, QString(), vbOK, vbOKOnly | vbInformation);
     form->cmdTestPurgeSpeed_MouseUp();
@@ -238,7 +238,7 @@ TEST_F(SpeedCommandTest, TheTestHoldsTheCommandsAndGivesTheLabelsBack) {
         for (QPushButton* b : {form->cmdTestPurgeSpeed, form->cmdProcessFiles[1], form->cmdQuit})
             QTest::mouseClick(b, Qt::LeftButton);
     };
-    os.times = {100.0, 101.0, 101.5, 101.5, 200.0, 201.0, 201.5, 201.5, 300.0, 301.0, 301.5, 301.5};
+    os.times = {100.0, 100.0, 101.0, 101.5, 101.5, 200.0, 200.0, 201.0, 201.5, 201.5, 300.0, 300.0, 301.0, 301.5, 301.5};
     {
         ScriptedMsgBox boxes;
         boxes.expect(kTitle, Question("T:"), vbYes).expect(kTitle, QString(), vbOK, vbOKOnly | vbInformation);
@@ -246,7 +246,7 @@ TEST_F(SpeedCommandTest, TheTestHoldsTheCommandsAndGivesTheLabelsBack) {
         EXPECT_TRUE(boxes.allShown());
     }
     os.onClock = nullptr;
-    EXPECT_EQ(clocks, 12);
+    EXPECT_EQ(clocks, 15);
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(form->cmdProcessFiles[1]->isEnabled());
     EXPECT_FALSE(form->blnBusy);
