@@ -466,6 +466,19 @@ void frmMain::ResolveNextRunSetupFile() {
 
 void frmMain::EnableCommandFrame(bool enable) { fraMenu->setEnabled(enable); }
 
+frmMain::OperationHold::OperationHold(frmMain& w, bool showLabels) : w_(w), showLabels_(showLabels) {
+    w_.EnableCommandFrame(false);
+    w_.fraSetup->setEnabled(false);
+    w_.blnBusy = true;
+}
+
+frmMain::OperationHold::~OperationHold() {
+    if (showLabels_) w_.ShowSelectionLabels();
+    w_.blnBusy = false;
+    w_.fraSetup->setEnabled(true);
+    w_.EnableCommandFrame(true);
+}
+
 QString frmMain::PurgeTypeNumPasses(int intPurgeType, int intNumberOfPasses) const {
     QString text;
     switch (intPurgeType) {

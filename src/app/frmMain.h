@@ -30,6 +30,20 @@ class frmMain : public QWidget, public MainState {
 
     void ResetToDefaults();
     void EnableCommandFrame(bool enable);
+    // One operation at a time: the command and setup frames held and the
+    // program busy while it lives; showLabels: the selection's labels are
+    // shown again when it goes.
+    class OperationHold {
+      public:
+        OperationHold(frmMain& w, bool showLabels);
+        ~OperationHold();
+        OperationHold(const OperationHold&) = delete;
+        OperationHold& operator=(const OperationHold&) = delete;
+
+      private:
+        frmMain& w_;
+        bool showLabels_;
+    };
     QString PurgeTypeNumPasses(int intPurgeType, int intNumberOfPasses) const;
 
     // Label refreshes.

@@ -35,6 +35,25 @@ bool statEntry(int dir, const char* name, struct statx& sx) {
     return ::statx(dir, name, flags, STATX_BASIC_STATS | STATX_MNT_ID, &sx) == 0;
 }
 
+// Makes an empty file of that name in the held folder and tells what it
+// is. O_EXCL: an existing name, a link above all, is never opened.
+bool createNew(int dir, const QByteArray& name, struct statx& sx, int& error) {
+    error = 0;
+    if (dir < 0 || name.isEmpty() || name.contains('/')) {
+        error = EINVAL;
+        return false;
+    }
+    const int fd = ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    const bool examined = statEntry(fd, "", sx);
+    if (!examined) error = errno;
+    ::close(fd);
+    return examined;
+}
+
 // The mount id follows stx_dev_minor (kernel 5.8 on), whichever header
 // names the field. 0 where the kernel does not tell.
 quint64 mountOf(const struct statx& sx) {
@@ -340,20 +359,10 @@ bool PosixPlatform::renameListed(const HeldFolder& folder, const Entry& entry, c
 }
 
 bool PosixPlatform::makeJunkEntry(const HeldFolder& folder, const QByteArray& name, FileId& id, int& error) {
-    error = 0;
     id = FileId();
-    if (!folder.held() || name.isEmpty() || name.contains('/')) {
-        error = EINVAL;
-        return false;
-    }
-    const int fd = ::openat(folder.fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) id = {quint64(st.st_dev), quint64(st.st_ino), true};
-    ::close(fd);
+    struct statx sx {};
+    if (!createNew(folder.held() ? folder.fd : -1, name, sx, error)) return false;
+    id = idOf(sx);
     return true;
 }
 
@@ -460,24 +469,8 @@ bool PosixPlatform::makeHeldSubfolder(const HeldFolder& parent, const QByteArray
 bool PosixPlatform::createHeldFile(const HeldFolder& folder, const QByteArray& name, const QString& shownPath,
                                    HeldFile& out, Entry& entry, int& error) {
     releaseFile(out);
-    error = 0;
-    if (!folder.held() || name.isEmpty() || name.contains('/')) {
-        error = EINVAL;
-        return false;
-    }
-    // O_EXCL: a name that exists, a link above all, is never opened.
-    const int fd = ::openat(folder.fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
     struct statx sx {};
-    const bool examined = statEntry(fd, "", sx);
-    ::close(fd);
-    if (!examined) {
-        error = errno;
-        return false;
-    }
+    if (!createNew(folder.held() ? folder.fd : -1, name, sx, error)) return false;
     entry = Entry();
     entry.name = decodeName(name);
     entry.native = name;

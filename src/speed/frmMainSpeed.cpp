@@ -64,23 +64,12 @@ void frmMain::cmdTestPurgeSpeed_MouseUp() {
     const QString title = cmdTestPurgeSpeed->text();
     // One operation at a time: a second test, a purge or Quit started from
     // inside this one would run nested in it, on the engine's working data.
-    EnableCommandFrame(false);
-    fraSetup->setEnabled(false);
-    blnBusy = true;
+    const OperationHold hold(*this, true);
     // The labels come back as they are now, not as an older command left
     // its copies of them.
     SaveSelectionCaptions();
     HideSelectionLabels();
     SetCaption(lblLargePurgeMessage, QString());
-    struct Restore {
-        frmMain* w;
-        ~Restore() {
-            w->ShowSelectionLabels();
-            w->blnBusy = false;
-            w->fraSetup->setEnabled(true);
-            w->EnableCommandFrame(true);
-        }
-    } restore{this};
 
     QString drive;
     qint16 driveType = -1;

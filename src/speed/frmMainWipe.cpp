@@ -169,18 +169,8 @@ QString frmMain::WipeNamesOutcome(const QString& folder, const FreeNames::Outcom
 void frmMain::cmdWipeFreeSpace_MouseUp() {
     if (blnIgnoreMouseUp || blnBusy) return;
     const QString title = cmdWipeFreeSpace->text();
-    EnableCommandFrame(false);
-    fraSetup->setEnabled(false);
-    blnBusy = true;
+    const OperationHold hold(*this, false);
     SaveSelectionCaptions();
-    struct Restore {
-        frmMain* w;
-        ~Restore() {
-            w->blnBusy = false;
-            w->fraSetup->setEnabled(true);
-            w->EnableCommandFrame(true);
-        }
-    } restore{this};
 
     // The drive: the one there is, else asked, the selection's offered first.
     QString drive;

@@ -238,6 +238,22 @@ struct Scan {
     int outside = 0;    // ... outside the journal or log
 };
 
+// Calls found(n, at) for every name token "qNNN-" in the bytes, as bytes
+// or as UTF-16 (FAT's long names).
+template <class Found>
+void ForEachNameToken(const char* c, qint64 size, Found found) {
+    const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    for (const char* p = static_cast<const char*>(std::memchr(c, 'q', size_t(size))); p;
+         p = static_cast<const char*>(std::memchr(p + 1, 'q', size_t(size - (p + 1 - c))))) {
+        const qint64 at = p - c;
+        if (at + 5 <= size && digit(p[1]) && digit(p[2]) && digit(p[3]) && p[4] == '-')
+            found((p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0'), at);
+        else if (at + 10 <= size && !p[1] && digit(p[2]) && !p[3] && digit(p[4]) && !p[5] && digit(p[6]) && !p[7] &&
+                 p[8] == '-' && !p[9])
+            found((p[2] - '0') * 100 + (p[4] - '0') * 10 + (p[6] - '0'), at);
+    }
+}
+
 // before: the image as it was before the purge (empty: not compared).
 Scan ScanImage(const QString& image, const std::vector<Planted>& files, qint64 cluster, const QString& before,
                const Ranges& journal) {
@@ -272,17 +288,8 @@ Scan ScanImage(const QString& image, const std::vector<Planted>& files, qint64 c
     }
     // One pass for every name, as bytes or as UTF-16 (FAT's long names).
     std::vector<char> seen(kFiles + kFolders), written(kFiles + kFolders), outside(kFiles + kFolders);
-    const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
-    for (const char* p = static_cast<const char*>(std::memchr(c, 'q', size_t(size))); p;
-         p = static_cast<const char*>(std::memchr(p + 1, 'q', size_t(size - (p + 1 - c))))) {
-        const qint64 at = p - c;
-        int n = -1;
-        if (at + 5 <= size && digit(p[1]) && digit(p[2]) && digit(p[3]) && p[4] == '-')
-            n = (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
-        else if (at + 10 <= size && !p[1] && digit(p[2]) && !p[3] && digit(p[4]) && !p[5] && digit(p[6]) && !p[7] &&
-                 p[8] == '-' && !p[9])
-            n = (p[2] - '0') * 100 + (p[4] - '0') * 10 + (p[6] - '0');
-        if (n < 0 || n >= int(seen.size())) continue;
+    ForEachNameToken(c, size, [&](int n, qint64 at) {
+        if (n >= int(seen.size())) return;
         seen[size_t(n)] = 1;
         // Written during or after the purge: the name's own bytes were not
         // there before. (A write around old bytes leaves them what they were:
@@ -291,7 +298,7 @@ Scan ScanImage(const QString& image, const std::vector<Planted>& files, qint64 c
         const qint64 from = at, to = std::min<qint64>(at + 16, size);
         if (old && std::memcmp(all + from, old + from, size_t(to - from)) != 0) written[size_t(n)] = 1;
         if (!Within(journal, at)) outside[size_t(n)] = 1;
-    }
+    });
     for (size_t n = 0; n < seen.size(); ++n) {
         s.names += seen[n];
         s.written += written[n];
@@ -670,19 +677,10 @@ int NamesOf(const QString& image, const std::set<int>& files, const Ranges& jour
     const qint64 size = f.size();
     const char* c = reinterpret_cast<const char*>(f.map(0, size));
     if (!c) return -1;
-    const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
     std::set<int> found;
-    for (const char* p = static_cast<const char*>(std::memchr(c, 'q', size_t(size))); p;
-         p = static_cast<const char*>(std::memchr(p + 1, 'q', size_t(size - (p + 1 - c))))) {
-        const qint64 at = p - c;
-        int n = -1;
-        if (at + 5 <= size && digit(p[1]) && digit(p[2]) && digit(p[3]) && p[4] == '-')
-            n = (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
-        else if (at + 10 <= size && !p[1] && digit(p[2]) && !p[3] && digit(p[4]) && !p[5] && digit(p[6]) && !p[7] &&
-                 p[8] == '-' && !p[9])
-            n = (p[2] - '0') * 100 + (p[4] - '0') * 10 + (p[6] - '0');
+    ForEachNameToken(c, size, [&](int n, qint64 at) {
         if (files.count(n) && !Within(journal, at)) found.insert(n);
-    }
+    });
     return int(found.size());
 }
 
