@@ -568,6 +568,28 @@ TEST_P(ForensicTest, PurgedFilesAndFoldersLeaveNoMarkerAndNoName) {
         if (journalKnown && !fs.freesUnwritten) {
             EXPECT_EQ(purged.outside, 0);
         }
+        // Where folder blocks went free unwritten, "Wipe free space" takes
+        // what they held; what it cannot reach stands in inodes (xfs keeps a
+        // small folder's names in its inode and writes back only the part
+        // in use, also of a folder removed).
+        if (fs.freesUnwritten) {
+            {
+                Mounted m(image, Path(QStringLiteral("mnt")), fuse);
+                ASSERT_TRUE(m.ok());
+                os.mapDrive(QLatin1Char('F'), Path(QStringLiteral("mnt")));
+                FreeSpace::Settings settings;
+                settings.blockSize = qint32(cluster);
+                settings.discard = false;
+                Main().blnStop = false;
+                EXPECT_EQ(FreeSpace::Wipe(QLatin1Char('F'), settings).status, FreeSpace::Status::Wiped);
+                os.unmapDrive(QLatin1Char('F'));
+                ASSERT_TRUE(m.unmount());
+            }
+            const Scan wiped = ScanImage(image, files, cluster, QString(), journal);
+            std::printf("    after a free-space wipe: names outside the journal %d (in inodes)\n", wiped.outside);
+            std::fflush(stdout);
+            EXPECT_LT(wiped.outside, purged.outside);
+        }
     } else {
         // What stays is recorded above; the user was told it would.
         EXPECT_TRUE(verdict.contains(PurgeVerdict::Text(PurgeVerdict::Sentence::CopyOnWrite))) << verdict.toStdString();
