@@ -195,11 +195,16 @@ class frmMain : public QWidget, public MainState {
     // under the drive's root.
     QString WipeNamesFolder(QChar letter) const;
     static QString WipeNamesOutcome(const QString& folder, const FreeNames::Outcome& outcome);
+    // The words above the bar while the names are overwritten, the folder
+    // shortened to fit beside Clear.
+    QString WipeNamesCaption(const QString& folder) const;
     // "1.20 Gb of 3.40 Gb written, 85.3 MB/sec., about 2 minutes left".
     static QString WipeProgressText(const FreeSpace::Progress& progress, float measuredSpeed);
     // The label column while a wipe runs (its words, the bar, the progress
     // and Stop), or back to the selection.
     void ShowWipeRunning(QChar letter, bool running);
+    // The bar, the progress and Stop below the words, as tall as they are.
+    void PlaceWipeProgress();
     // A start after a wipe that did not end removes its folder and says so.
     void RemoveWipeLeftovers();
 

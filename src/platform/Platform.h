@@ -259,6 +259,8 @@ class Platform {
     // Whether the folder is, or lies in, one of the host system's own folders
     // (or is the root of its file system), or is this user's home folder.
     virtual HostFolder hostFolder(const QString& drivePath) const = 0;
+    // Whether a held folder is the root of the host's own file system ("/").
+    virtual bool isHostRoot(const HeldFolder& folder) const = 0;
 
     // ---- Files and folders -----------------------------------------------
     // Lists a folder's regular files and real folders in a stable order.

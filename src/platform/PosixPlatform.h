@@ -36,6 +36,7 @@ class PosixPlatform : public Platform {
     bool isInRecycleBin(const QString& drivePath) const override;
     bool isTrashFolder(const QString& drivePath) const override;
     HostFolder hostFolder(const QString& drivePath) const override;
+    bool isHostRoot(const HeldFolder& folder) const override;
 
     bool listFolder(const QString& folder, Listing& out, int& error) override;
     Kind kind(const QString& path) const override;

@@ -192,4 +192,10 @@ HostFolder PosixPlatform::hostFolder(const QString& drivePath) const {
     return HostFolder::None;
 }
 
+bool PosixPlatform::isHostRoot(const HeldFolder& folder) const {
+    struct stat root {}, held {};
+    return folder.held() && ::stat("/", &root) == 0 && ::fstat(folder.fd, &held) == 0 && root.st_dev == held.st_dev &&
+           root.st_ino == held.st_ino;
+}
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "speed/FreeNames.h"
 
 #include "app/MainState.h"
+#include "platform/Platform.h"
 #include "purge/FolderNames.h"
 #include "support/Descent.h"
 #include "support/Seams.h"
@@ -28,6 +29,13 @@ class Walk : public Descent::Visitor {
         done = outcome.folders + outcome.refused;
         DoEvents();
         return Descent::Continue;
+    }
+    // The host's own folders (/usr, /etc, ...) are the system's, not where
+    // the user's deleted files were: not entered from the host's root.
+    bool Wants(const Descent& d, const platform::Entry& sub) override {
+        platform::Platform& os = platform::current();
+        return !(os.isHostRoot(d.Folder()) &&
+                 os.hostFolder(d.PathOf(sub) + QLatin1Char('\\')) == platform::HostFolder::System);
     }
     Descent::Action Missed(Descent& d, const QString& path, int error) override {
         Q_UNUSED(d);

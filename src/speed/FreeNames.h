@@ -3,7 +3,8 @@
 // entries of the folders that held them. Clearing a tree walks it as the
 // purges do (held folders, never into a link or another mount) and has
 // each folder's free entry space overwritten (FolderNames::ClearFree):
-// nothing is renamed or removed but the junk entries made for it.
+// nothing is renamed or removed but the junk entries made for it. The
+// host's own folders (/usr, /etc, ...) are not entered from its root.
 
 #include <QString>
 #include <QtGlobal>

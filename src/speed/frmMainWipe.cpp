@@ -20,6 +20,7 @@
 #include "support/StrProc.h"
 #include "support/frmSpecifyDrive2.h"
 
+#include <QFontMetrics>
 #include <QLocale>
 #include <QTimer>
 #include <algorithm>
@@ -166,6 +167,14 @@ QString frmMain::WipeNamesOutcome(const QString& folder, const FreeNames::Outcom
     return text;
 }
 
+QString frmMain::WipeNamesCaption(const QString& folder) const {
+    // The folder has a line of its own; a long one is shortened in its
+    // middle, to end before Clear.
+    const QFontMetrics metrics(lblLargePurgeMessage->font());
+    const int room = std::max(cmdClear->x() - lblLargePurgeMessage->x() - tw(240), tw(2000));
+    return Text(431).arg(metrics.elidedText(platform::Platform::shownName(folder), Qt::ElideMiddle, room));
+}
+
 void frmMain::cmdWipeFreeSpace_MouseUp() {
     if (blnIgnoreMouseUp || blnBusy) return;
     const QString title = cmdWipeFreeSpace->text();
@@ -254,13 +263,15 @@ void frmMain::cmdWipeFreeSpace_MouseUp() {
     FreeNames::Outcome names;
     if (clearNames) {
         namesStep = true;
-        SetCaption(lblLargePurgeMessage, Text(431).arg(platform::Platform::shownName(namesFolder)));
+        SetCaption(lblLargePurgeMessage, WipeNamesCaption(namesFolder));
+        PlaceWipeProgress();
         pgbProgress->setRange(0, 0);
         show();
         names = FreeNames::ClearTree(namesFolder);
         pgbProgress->setRange(0, 100);
         namesStep = false;
         SetCaption(lblLargePurgeMessage, Text(408).arg(QString(letter.toUpper()) + QLatin1Char(':')));
+        PlaceWipeProgress();
         SetCaption(lblProgress, QString());
     }
     FreeSpace::Outcome outcome;
@@ -299,6 +310,14 @@ void frmMain::ShowWipeRunning(QChar letter, bool running) {
     lblDateRestriction->setVisible(false);
     PlaceFolderPurgeLabels(true);
     SetCaption(lblLargePurgeMessage, Text(408).arg(QString(letter.toUpper()) + QLatin1Char(':')));
+    PlaceWipeProgress();
+    pgbProgress->setValue(0);
+    SetCaption(lblProgress, QString());
+    for (QWidget* w : std::initializer_list<QWidget*>{pgbProgress, lblProgress, cmdStopWipe}) w->setVisible(true);
+    cmdStopWipe->setFocus();
+}
+
+void frmMain::PlaceWipeProgress() {
     const int left = LeftTw(lblLargePurgeMessage);
     const int top = TopTw(lblLargePurgeMessage) + std::max(HeightTw(lblLargePurgeMessage), 240) + 240;
     PlaceTw(pgbProgress, left, top, 4000, 240);
@@ -307,10 +326,6 @@ void frmMain::ShowWipeRunning(QChar letter, bool running) {
     cmdStopWipe->setGeometry(pgbProgress->geometry().right() + tw(240),
                              pgbProgress->geometry().center().y() - stop.height() / 2,
                              std::max(stop.width(), tw(1100)), stop.height());
-    pgbProgress->setValue(0);
-    SetCaption(lblProgress, QString());
-    for (QWidget* w : std::initializer_list<QWidget*>{pgbProgress, lblProgress, cmdStopWipe}) w->setVisible(true);
-    cmdStopWipe->setFocus();
 }
 
 void frmMain::RemoveWipeLeftovers() {

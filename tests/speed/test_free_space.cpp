@@ -45,7 +45,18 @@ class SizedDrive : public platform::PosixPlatform {
     std::vector<qint64> grownBy;   // growth of each write call that grew a file
     qint64 fullAt = -1;            // the growth asked for by the first write that found the drive full
 
+    QString systemFolder;          // a drive path taken for one of the host's own folders
+    platform::FileId hostRoot;     // a folder taken for the host's root
+
     SizedDrive() { platform::install(this); }
+    platform::HostFolder hostFolder(const QString& drivePath) const override {
+        if (!systemFolder.isEmpty() && drivePath == systemFolder) return platform::HostFolder::System;
+        return PosixPlatform::hostFolder(drivePath);
+    }
+    bool isHostRoot(const platform::HeldFolder& f) const override {
+        if (hostRoot.valid) return f.id.dev == hostRoot.dev && f.id.ino == hostRoot.ino;
+        return PosixPlatform::isHostRoot(f);
+    }
     ~SizedDrive() override { platform::install(nullptr); }
 
     bool diskSpace(QChar letter, platform::DiskSpace& s) const override {
@@ -374,7 +385,7 @@ TEST_F(WipeCommandTest, StopBesideTheProgressEndsTheWipe) {
 // times; a folder beside the selection is not touched; Stop in the names
 // step ends the command before the free space is filled.
 TEST_F(WipeCommandTest, TheNamesOfTheSelectionsFoldersGoFirst) {
-    for (const char* f : {"notes/a.txt", "notes/sub/b.txt", "notes/sub/deeper/c.txt", "beside/d.txt"})
+    for (const char* f : {"notes/a.txt", "notes/sub/b.txt", "notes/sub/deeper/c.txt", "notes/host/e.txt", "beside/d.txt"})
         drive->makeFile(QLatin1String(f), QByteArray("kept ") + f);
     for (const char* gone : {"notes/sub/old-report.doc", "beside/old-letter.doc"}) {
         drive->makeFile(QLatin1String(gone), QByteArray("gone"));
@@ -382,19 +393,24 @@ TEST_F(WipeCommandTest, TheNamesOfTheSelectionsFoldersGoFirst) {
     }
     form->strDirPath = drive->path(QStringLiteral("notes\\"));
     form->strFilespec = QStringLiteral("*.*");
+    // As if the selection were the host's root, with one of the host's own
+    // folders in it: that one is not entered.
+    os.systemFolder = drive->path(QStringLiteral("notes\\host\\"));
+    os.hostRoot = os.fileId(drive->path(QStringLiteral("notes\\")));
     const auto written = [&](const char* folder) {
         struct stat st {};
         ::stat(QFile::encodeName(drive->native(QLatin1String(folder))).constData(), &st);
         return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     };
-    const char* folders[] = {"notes", "notes/sub", "notes/sub/deeper", "beside"};
+    const char* folders[] = {"notes", "notes/sub", "notes/sub/deeper", "notes/host", "beside"};
     std::map<QString, qint64> times;
     for (const char* f : folders) times[QLatin1String(f)] = written(f);
     const auto listed = [&](const char* folder) {
         return QDir(drive->native(QLatin1String(folder))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     };
-    const QStringList tree{"notes", "notes/a.txt", "notes/sub", "notes/sub/b.txt", "notes/sub/deeper",
-                           "notes/sub/deeper/c.txt", "beside", "beside/d.txt"};
+    const QStringList tree{"notes",         "notes/a.txt",      "notes/sub",    "notes/sub/b.txt",
+                           "notes/sub/deeper", "notes/sub/deeper/c.txt", "notes/host", "notes/host/e.txt",
+                           "beside",        "beside/d.txt"};
     std::map<QString, QStringList> before;
     for (const char* f : folders) before[QLatin1String(f)] = listed(f);
 
@@ -404,7 +420,7 @@ TEST_F(WipeCommandTest, TheNamesOfTheSelectionsFoldersGoFirst) {
         .expect(title, QString(), vbOK, vbOKOnly | vbInformation);
     bool namesSeen = false;
     SetDoEventsHook([&] {
-        if (form->lblLargePurgeMessage->text().startsWith("Overwriting the free name entries of the folders in ")) namesSeen = true;
+        if (form->lblLargePurgeMessage->text().startsWith("Overwriting the free name entries of the folders in")) namesSeen = true;
     });
     form->cmdWipeFreeSpace->click();
     SetDoEventsHook(nullptr);

@@ -15,6 +15,7 @@
 #include "selection/frmSpecifyFiles.h"
 #include "support/DialogsUi.h"
 #include "support/FormUi.h"
+#include "support/Language.h"
 #include "support/ModalUi.h"
 #include "support/frmSpecifyDrive2.h"
 #include "support/frmView.h"
@@ -289,6 +290,28 @@ void Gallery(frmMain& main, const QString& out) {
     });
     MsgBox(main.WipeQuestion(main.strDirPath.at(0), 40.0 * (qint64(1) << 30)), vbOKCancel | vbQuestion | vbDefaultButton2,
            main.cmdWipeFreeSpace->text());
+
+    // Its names step: the question, and the label column while it runs.
+    QTimer::singleShot(300, &main, [&]() {
+        if (auto* box = WaitForModal<QMessageBox>()) {
+            save(QStringLiteral("box-wipe-names-question"));
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    const QString namesFolder = main.WipeNamesFolder(main.strDirPath.at(0));
+    MsgBox(Language::ProgramText(430).arg(platform::Platform::shownName(namesFolder)),
+           vbYesNo | vbQuestion | vbDefaultButton2, main.cmdWipeFreeSpace->text());
+    main.ShowWipeRunning(main.strDirPath.at(0), true);
+    SetCaption(main.lblLargePurgeMessage,
+               main.WipeNamesCaption(namesFolder + QStringLiteral("a folder of a rather long name\\and a second "
+                                                                  "folder below it of a long name as well\\")));
+    main.PlaceWipeProgress();
+    main.pgbProgress->setRange(0, 0);
+    SetCaption(main.lblProgress, Language::ProgramText(432).arg(QStringLiteral("1,204")));
+    save(QStringLiteral("main-wipe-names-running"));
+    main.pgbProgress->setRange(0, 100);
+    main.ShowWipeRunning(main.strDirPath.at(0), false);
+    main.ShowSelectionLabels();
 }
 
 } // namespace
