@@ -374,6 +374,12 @@ bool PosixPlatform::linkJunkEntry(const HeldFolder& folder, const QByteArray& ex
     else if (!statEntry(folder.fd, existing.constData(), sx)) error = errno;
     else if (!S_ISREG(sx.stx_mode) || !sameId(idOf(sx), id)) error = ESTALE;
     else if (::linkat(folder.fd, existing.constData(), folder.fd, name.constData(), 0) != 0) error = errno;
+    // Swapped between the check and the link: the name just made shows
+    // another file, and goes again.
+    else if (!statEntry(folder.fd, name.constData(), sx) || !sameId(idOf(sx), id)) {
+        (void)::unlinkat(folder.fd, name.constData(), 0);
+        error = ESTALE;
+    }
     return error == 0;
 }
 
