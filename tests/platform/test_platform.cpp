@@ -911,10 +911,10 @@ TEST_F(PlatformTest, EverythingBelowTheHostsOwnFoldersIsASystemFolder) {
 // ---- Per-user values, folders, clock -------------------------------------------------------------
 
 TEST_F(PlatformTest, UserValuesAndFolders) {
-    EXPECT_TRUE(QSettings(QStringLiteral("Quorlane Works"), QStringLiteral("Veldrane"))
-                    .fileName()
-                    .contains(QStringLiteral(".qttest")))
-        << "test mode keeps the real settings untouched";
+    const QString settings = QFile::decodeName(qgetenv("VELDRANE_TEST_SETTINGS"));
+    ASSERT_FALSE(settings.isEmpty());
+    EXPECT_TRUE(QSettings(QStringLiteral("Quorlane Works"), QStringLiteral("Veldrane")).fileName().startsWith(settings))
+        << "the test program's own values keep the real settings untouched";
     P.setUserValue(QStringLiteral("Speed/T"), 12.5);
     EXPECT_DOUBLE_EQ(P.userValue(QStringLiteral("Speed/T")).toDouble(), 12.5);
     EXPECT_EQ(P.userValue(QStringLiteral("Speed/none"), 7).toInt(), 7);

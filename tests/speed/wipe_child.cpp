@@ -5,11 +5,16 @@
 #include "speed/FreeSpace.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
+    // The per-user values of the test that started it.
+    const QString settings = QFile::decodeName(qgetenv("VELDRANE_TEST_SETTINGS"));
+    if (!settings.isEmpty()) QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
     if (argc < 2) return 2;
     platform::Platform& os = platform::current();
     os.clearDriveMap();
