@@ -162,6 +162,12 @@ class frmMain : public QWidget, public MainState {
     void cmdProcessFiles_MouseUp(int index);
     bool AskAntiMalwareWarning();
     void ListSelection();
+    // The report window in front of this one, its listing run under the
+    // caption, then the frames given back and the focus placed.
+    void RunListing(const QString& caption);
+    // After a run of the report window: the frames given back, the report
+    // window activated where it is shown, else the focus on the button.
+    void EndReportRun(QPushButton* button);
     void PurgeSelection();
     void cmdReportScreen_MouseUp();
     // The counting walk before the purge question (how many files it speaks

@@ -211,20 +211,28 @@ void frmMain::ListSelection() {
     } else {
         caption = QStringLiteral("Estimate purge time");
     }
+    RunListing(caption);
+}
+
+void frmMain::RunListing(const QString& caption) {
+    frmReport& report = frmReport::instance();
     report.setWindowTitle(caption);
     report.move(frameGeometry().left(), frameGeometry().top() + tw(400));
     report.ClearReport();
     KeepInFrontOf(&report, this);
     report.show();
     report.ProcessFiles();
+    EndReportRun(cmdProcessFiles[2]);
+}
 
+void frmMain::EndReportRun(QPushButton* button) {
     blnBusy = false;
     fraSetup->setEnabled(true);
     EnableCommandFrame(true);
-    if (report.isVisible())
-        report.activateWindow();
-    else
-        cmdProcessFiles[2]->setFocus();
+    if (frmReport::instance().isVisible())
+        frmReport::instance().activateWindow();
+    else if (button->isVisible())
+        button->setFocus();
 }
 
 void frmMain::PurgeSelection() {
@@ -233,13 +241,7 @@ void frmMain::PurgeSelection() {
     blnMultipleFiles = Filespec::HasWildcards(strFilespec);
     const auto finish = [this, &report]() {
         report.blnPurgeFiles = false;
-        blnBusy = false;
-        fraSetup->setEnabled(true);
-        EnableCommandFrame(true);
-        if (report.isVisible())
-            report.activateWindow();
-        else if (cmdProcessFiles[1]->isVisible())
-            cmdProcessFiles[1]->setFocus();
+        EndReportRun(cmdProcessFiles[1]);
     };
     if (!SelectionHasFiles(*this, kPurgeTitle)) {
         report.blnPurgeFiles = false;

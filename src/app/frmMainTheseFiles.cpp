@@ -133,21 +133,8 @@ void frmMain::ListTheseFiles() {
     report.blnDisplayFileNames = report.lngNumFilesProcessed != -1;
     report.strNextDirPath = strDirPath;
     report.strCurrentFileSpec.clear();
-    report.setWindowTitle(QStringLiteral("List files"));
-    report.move(frameGeometry().left(), frameGeometry().top() + tw(400));
-    report.ClearReport();
-    KeepInFrontOf(&report, this);
-    report.show();
-    report.ProcessFiles();
+    RunListing(QStringLiteral("List files"));
     report.strTheseFiles.clear();
-
-    blnBusy = false;
-    fraSetup->setEnabled(true);
-    EnableCommandFrame(true);
-    if (report.isVisible())
-        report.activateWindow();
-    else
-        cmdProcessFiles[2]->setFocus();
 }
 
 void frmMain::PurgeTheseFiles() {
@@ -156,13 +143,7 @@ void frmMain::PurgeTheseFiles() {
     const auto finish = [this, &report]() {
         report.strTheseFiles.clear();
         report.blnPurgeFiles = false;
-        blnBusy = false;
-        fraSetup->setEnabled(true);
-        EnableCommandFrame(true);
-        if (report.isVisible())
-            report.activateWindow();
-        else if (cmdProcessFiles[1]->isVisible())
-            cmdProcessFiles[1]->setFocus();
+        EndReportRun(cmdProcessFiles[1]);
     };
     fraSetup->setEnabled(false);
     EnableCommandFrame(false);
